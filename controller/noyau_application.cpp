@@ -19,6 +19,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "aides_impression.h"
 #include "articles_initiaux.h"
 #include "avertissements_demarrage.h"
 #include "chaines_controleur.h"
@@ -215,6 +216,10 @@ TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
 void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[0]);
   TApplicationOb::Demarrer();
+  // The printing library's debug switches follow the product's option sets, from their file the
+  // same way (the application library does not link the printing one).
+  OptionsObImpression() = TypeOptionsObImpression{};
+  TOptionsWrapper::ChargerDepuisFichier<TOptionsWrapperImpressionOb>();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
   JournaliserCycleApplication(ApplicationControleur_RS_LancementCourt, ApplicationControleur_RS_Lancement);

@@ -3,6 +3,7 @@
 // the server's start under the core's vetoes (granted to the service, refused to a window whose
 // operator gave no password).
 
+#include "aides_impression.h"
 #include "avertissements_demarrage.h"
 #include "base_xi.h"
 #include "chaines_ressources.h"
@@ -11,6 +12,9 @@
 #include "gestionnaire_utilisateurs.h"
 #include "journal_evenements.h"
 #include "noyau_application.h"
+#include "options_declarees.h"
+#include "options_librairies.h"
+#include "options_wrapper.h"
 #include "persistance_parametres.h"
 #include "registre.h"
 #include "serveur_controleur.h"
@@ -337,6 +341,55 @@ TEST_F(ApplicationControleur_, PortPrisLeDemarrageContinueServeurArrete) {
   EXPECT_FALSE(e.ActifApresDemarrage);
   EXPECT_EQ(e.Etapes, TApplicationControleur::EtapesDemarrage() + TApplicationControleur::EtapesArret());
   EXPECT_FALSE(avertissements.filter(QString::number(occupant.serverPort())).isEmpty()) << avertissements.join('\n').toStdString();
+}
+
+// Every developer option set the product declares is read from its file when the controller
+// starts (a development configuration reads them without asking), the printing one among them.
+TEST_F(ApplicationControleur_, ChaqueJeuDOptionsLuAuDemarrage) {
+  QTemporaryDir options;
+  ASSERT_TRUE(options.isValid());
+  TVariableEnvironnementEssai dossierOptions{"ORB_DOSSIER_OPTIONS", options.path().toUtf8()};
+  const struct {
+    const char* Fichier;
+    const char* Contenu;
+    std::function<bool()> Lu;
+  } jeux[] = {
+      {"Options Ob Debug.xml", "<Options><Boolean nom=\"NumeroMemoCours\" val=\"-1\"/></Options>",
+       [] { return OptionsObDebug().NumeroMemoCours; }},
+      {"Options Librairies.xml", "<Options><Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/></Proprietes></Options>",
+       [] { return OptionsLibrairies().trace.actif; }},
+      {"Options CommunProduits.xml",
+       "<Options><Proprietes nom=\"NotifiantReseau\"><Integer nom=\"Seuil\" val=\"7\"/></Proprietes></Options>",
+       [] { return OptionsCommunProduits().NotifiantReseau.Seuil == 7; }},
+      {"Options Ob Impression.xml", "<Options><Boolean nom=\"TraceCadre\" val=\"-1\"/></Options>",
+       [] { return OptionsObImpression().TraceCadre; }},
+  };
+  for (const auto& jeu : jeux) {
+    QFile f(QDir(options.path()).filePath(QString::fromUtf8(jeu.Fichier)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jeu.Contenu);
+  }
+  const bool developpement = ConfigurationDeveloppement();
+  DefinirConfigurationDeveloppement(true);
+  const TypeOptionsObDebug debug = OptionsObDebug();
+  const TypeOptionsLibrairies librairies = OptionsLibrairies();
+  const TypeOptionsCommunProduits commun = OptionsCommunProduits();
+  const TypeOptionsObImpression impression = OptionsObImpression();
+  QStringList lus;
+  FPendant = [&] {
+    for (const auto& jeu : jeux)
+      if (jeu.Lu()) lus << QString::fromUtf8(jeu.Fichier);
+  };
+  const Execution e = Executer(-1, false);
+  FPendant = nullptr;
+  DefinirConfigurationDeveloppement(developpement);
+  OptionsObDebug() = debug;
+  OptionsLibrairies() = librairies;
+  OptionsCommunProduits() = commun;
+  OptionsObImpression() = impression;
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_EQ(lus, (QStringList{"Options Ob Debug.xml", "Options Librairies.xml", "Options CommunProduits.xml",
+                              "Options Ob Impression.xml"}));
 }
 
 // The start's events and those of the base name their journal categories by their idents: under a
