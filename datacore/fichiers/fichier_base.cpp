@@ -891,9 +891,8 @@ QString TFichierNetBase::EcarterFinNonValidee() {
       // Committed bytes gone from the end of the file: nothing to keep, but said all the same.
       FFinEndommagee = false;
       FDerniereFinEndommagee = true;
-      FTexteDerniereFinEcartee = Format(LireChaine(SNetFichierJournalEndommage), QString::number(FFinJournal),
-                                        FNomFichier, QString::number(FFinValideeEnregistree), QStringLiteral("0"),
-                                        QStringLiteral("-"));
+      FTexteDerniereFinEcartee = FormatNombre(SNetFichierJournalEndommage, 0, QString::number(FFinJournal),
+                                              FNomFichier, QString::number(FFinValideeEnregistree), QStringLiteral("-"));
       Journaliser(LireChaine(PrioriteErreur), FTexteDerniereFinEcartee, FNomFichier);
       RamenerEnregistrementJournal(FFinJournal);
     }
@@ -929,12 +928,12 @@ QString TFichierNetBase::EcarterFinNonValidee() {
   }
   const bool endommagee = std::exchange(FFinEndommagee, false);
   const QString detail =
-      endommagee ? Format(LireChaine(SNetFichierJournalEndommage), QString::number(fin), FNomFichier,
-                          QString::number(FFinValideeEnregistree), QString::number(octets.size()),
-                          garde ? nom : QStringLiteral("-"))
-                 : Format(LireChaine(SNetFichierFinEcartee), QString::number(fin), FNomFichier,
-                          QString::number(octets.size()), QString::number(FSectionsCoupees),
-                          QString::number(FOctetsSectionCoupee), garde ? nom : QStringLiteral("-"));
+      endommagee ? FormatNombre(SNetFichierJournalEndommage, octets.size(), QString::number(fin), FNomFichier,
+                                QString::number(FFinValideeEnregistree), garde ? nom : QStringLiteral("-"))
+                 : FormatNombre(SNetFichierFinEcartee, octets.size(), QString::number(fin), FNomFichier,
+                                FormatNombre(SNetFichierSectionsEntieres_D, FSectionsCoupees),
+                                FormatNombre(SNetFichierOctetsSectionCoupee_D, FOctetsSectionCoupee),
+                                garde ? nom : QStringLiteral("-"));
   Journaliser(LireChaine(endommagee ? PrioriteErreur : PrioriteWarning), detail, FNomFichier);
   FDerniereFinEndommagee = endommagee;
   FTexteDerniereFinEcartee = detail;
@@ -1378,7 +1377,7 @@ QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin) {
   if (::statvfs(QFile::encodeName(dossier).constData(), &systeme) != 0) return QString();
   const int64_t libres = int64_t(systeme.f_bavail) * int64_t(systeme.f_frsize);
   if (DerniereErreurEcriture() != ENOSPC && libres >= ABesoin) return QString();
-  return Format(LireChaine(SNetFichierDisquePlein_SSSS), dossier, QString::number(libres),
+  return Format(LireChaine(SNetFichierDisquePlein_SSSS), dossier, FormatNombre(SNetFichierOctetsLibres_D, libres),
                 QString::number(std::max(ABesoin, libres + 1)), QFileInfo(AFichier).fileName());
 }
 

@@ -22,5 +22,7 @@ void EnregistrerFichiersBase() {
                                &SElementIntrouvable,
                                &SInstanciateurBaseDeuxBasesPubliees,
                                &SInstanciateurBaseAucuneBasePubliee});
-  TCatalogueChaines::Declarer({&SNetFichierNombreDonneesDifferent});
+  TCatalogueChaines::Declarer({&SNetFichierNombreDonneesDifferent, &SNetFichierOctetsLibres_D, &SNetFichierFinEcartee,
+                               &SNetFichierSectionsEntieres_D, &SNetFichierOctetsSectionCoupee_D,
+                               &SNetFichierJournalEndommage});
 }

@@ -674,7 +674,7 @@ void TGestionBaseUtilisateurs::SupprimerRestesAbandonnes() {
     if (::unlink(QFile::encodeName(chemin).constData()) != 0) continue;
     supprime = true;
     Journaliser(LireChaine(PrioriteWarning),
-                Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD), chemin, int64_t(etat.st_size)),
+                FormatNombre(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, int64_t(etat.st_size), chemin),
                 FNomFichier);
   }
   if (supprime) (void)SynchroniserDossierChemin(info.absolutePath());

@@ -181,9 +181,11 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD, 
                      "Le fichier %s appartient à un autre utilisateur (uid %d) ou d'autres que son propriétaire peuvent "
                      "le modifier : récupération refusée (copiez-le dans un dossier à vous, chmod go-w)");
 // What a process cut short left beside the base, removed at the next open ("Base").
-ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
-                     "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
-                     "Fichier laissé par une opération interrompue supprimé : %s (%d octets)");
+// Counted by its size (the count first, then the file).
+ORB_CHAINE_NOMBRE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
+                  "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
+                  "Fichier laissé par une opération interrompue supprimé : %1:s (%0:d octet)",
+                  "Fichier laissé par une opération interrompue supprimé : %1:s (%0:d octets)");
 
 // The name under which a base file read with refused articles is kept ("<file>.erreur.bak", then
 // "<file>.erreur.1.bak" ... when taken).

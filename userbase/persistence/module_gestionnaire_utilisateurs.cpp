@@ -41,7 +41,6 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_OperationSuppression,
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS,
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS,
-                               &ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD,
                                &ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
                                &ApplicationControleur_RS_AutreProprietaire_SSSS,
@@ -59,5 +58,6 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ApplicationControleur_RS_DossierDonneesOccupe,
                                &ApplicationControleur_RS_AttenteBaseAncienne_SD,
                                &ApplicationControleur_RS_BaseAncienneAttendue_SD});
+  TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD});
   EnregistrerTransactionAppelService();
 }
