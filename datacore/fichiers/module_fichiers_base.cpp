@@ -19,6 +19,9 @@ void EnregistrerFichiersBase() {
                                &SNetFichierReouvertureImpossible,
                                &SNetFichierCopieImpossible,
                                &SNetFichierCommandesSurConversion,
+                               &SNetFichierNomNonDurable,
+                               &SNetFichierTemporaireSupprime,
+                               &SNetFichierRemplaceSousBase,
                                &SElementIntrouvable,
                                &SInstanciateurBaseDeuxBasesPubliees,
                                &SInstanciateurBaseAucuneBasePubliee});

@@ -58,6 +58,9 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ApplicationControleur_RS_DossierDonneesOccupe,
                                &ApplicationControleur_RS_AttenteBaseAncienne_SD,
                                &ApplicationControleur_RS_BaseAncienneAttendue_SD});
+  TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS,
+                               &ImplGestionBaseUtilisateurs_RS_AucuneCopie,
+                               &ImplGestionBaseUtilisateurs_RS_BaseEnModification});
   TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD});
   EnregistrerTransactionAppelService();
 }

@@ -7,6 +7,6 @@ void EnregistrerNetBaseUtilisateurs() {
   TCatalogueChaines::Declarer({&SNetUtiErreurDeserialisation_S, &SNetUtiErreurSerialisation_S, &SNetUtiIdentInconnu_SD,
                                &SNetUtiNumeroInconnu_SD, &SNetUtiArticleInexistant_S, &SNetUtiTableObsolete,
                                &SNetUtiEcritureAncienFormat_S, &SNetUtiDecalage, &SNetUtiDecalageNombre,
-                               &SNetBaseUtiReecritureEchouee_S, &SNetBaseUtiCompactionEchouee_S,
+                               &SNetBaseUtiReecritureEchouee_S, &SNetBaseUtiCompactionEchouee_S, &SNetBaseUtiFichierDisparu_S,
                                &SNetBaseLoginsNormalises_D.Singulier, &SNetBaseLoginsNormalises_D.Pluriel, &SNetBaseLoginLaisse_S});
 }
