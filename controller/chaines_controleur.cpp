@@ -4,6 +4,8 @@
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
+#include "module_import.h"
+#include "module_impression.h"
 #include "module_reseau.h"
 #include "module_utilisateurs.h"
 #include "noyau_acces.h"
@@ -12,9 +14,11 @@
 
 void EnregistrerModulesControleur() {
   EnregistrerModuleFondation();
+  EnregistrerModuleImpression();
   EnregistrerModuleDonnees();
   EnregistrerModuleApplication();
   EnregistrerModuleUtilisateurs();
+  EnregistrerModuleImport();
   EnregistrerModuleReseau();
   DeclarerChainesMessagerie();
   DeclarerChainesDossierDonneesControleur();

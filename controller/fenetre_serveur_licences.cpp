@@ -29,6 +29,7 @@
 #include "menu_popup.h"
 #include "messages.h"
 #include "module_graphique.h"
+#include "module_import_fenetres.h"
 #include "module_ui.h"
 #include "pile_gestion_message_simple.h"
 #include "menu_principal.h"
@@ -966,6 +967,7 @@ void EnregistrerModulesFenetreControleur() {
   // The inactivity controller watches the keyboard and the mouse: only their silence locks.
   EnregistrerModuleGraphique();
   EnregistrerModuleUI();
+  EnregistrerModuleImportFenetres();
   DeclarerChainesFenetreControleur();
   DeclarerChainesFenetrePrincipale();
   DeclarerChainesOutilsControleur();

@@ -19,6 +19,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "aides_impression.h"
 #include "articles_initiaux.h"
 #include "avertissements_demarrage.h"
 #include "chaines_controleur.h"
@@ -146,7 +147,7 @@ int DescripteurProcessus(qint64 APid) { return APid > 0 ? int(::syscall(SYS_pidf
 // The product code the controller announces and accepts from its peers.
 const QString CodeProduitApplicationControleur = QStringLiteral("Ob");
 // The journal category of the application's events.
-const QString CategorieJournalApplication = QStringLiteral("Application");
+const QString CategorieJournalApplication = CategorieJournal::Application();
 // The start's and the stop's line in the journal: the short message as the information, the
 // message as the detail, at level 1 (the level the category is declared with).
 void JournaliserCycleApplication(const TypeChaineRessource& ACourt, const TypeChaineRessource& AMessage) {
@@ -215,6 +216,10 @@ TypeContexteAcces TApplicationControleur::ContexteDemarrage() const {
 void TApplicationControleur::Demarrer() {
   Etape(EtapesDemarrage()[0]);
   TApplicationOb::Demarrer();
+  // The printing library's debug switches follow the product's option sets, from their file the
+  // same way (the application library does not link the printing one).
+  OptionsObImpression() = TypeOptionsObImpression{};
+  TOptionsWrapper::ChargerDepuisFichier<TOptionsWrapperImpressionOb>();
   Etape(EtapesDemarrage()[1]);
   qInfo("%s", qUtf8Printable(LireChaine(ApplicationControleur_RS_Lancement)));
   JournaliserCycleApplication(ApplicationControleur_RS_LancementCourt, ApplicationControleur_RS_Lancement);
@@ -457,7 +462,7 @@ void TApplicationControleur::ChargerParametresApplication() {
     // Read again after a hand-over (the waiting service): said once. Standard error has it from the
     // notice: the journal alone takes it here.
     if (refusDossier.isEmpty() && !AvertissementsDemarrage().contains(TexteLigneTrace(refus))) {
-      JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteErreur), refus, QString(),
+      JournaliserDesQuePossible(CategorieJournal::Securite(), LireChaine(PrioriteErreur), refus, QString(),
                                 false);
       AjouterAvertissementDemarrage(refus);
     }
@@ -468,7 +473,7 @@ void TApplicationControleur::ChargerParametresApplication() {
     const QString texte = Format(LireChaine(ApplicationControleur_RS_ParametresMisDeCote_SSSS), fichierParametres,
                                  parametres->RaisonMiseDeCote(), parametres->FichierMisDeCote(),
                                  ReglagesPerdus(parametres->FichierMisDeCote()));
-    JournaliserDesQuePossible(LireChaine(ApplicationOb_RS_Securite), LireChaine(PrioriteWarning), texte, QString(),
+    JournaliserDesQuePossible(CategorieJournal::Securite(), LireChaine(PrioriteWarning), texte, QString(),
                               false);
     AjouterAvertissementDemarrage(texte);
   }

@@ -278,17 +278,20 @@ QString TImportUtilisateurs::RaisonValeursRefusees() const {
     if (r.SansControle && ContientCaractereControle(valeur))
       return Format(LireChaine(SupImportUtilisateurs_RS_CaractereControle), LireChaine(*r.Libelle));
   }
-  // A login holding a character that shows nothing, or a blank of another kind, would pass for
-  // another one: refused, unless a user already has that very login, character for character (the
-  // line then designates him; the login key itself ignores such characters).
+  // A login holding a character that shows nothing, a blank of another kind, or letters no one
+  // language writes together (a fullwidth or mathematical letter) would pass for another one:
+  // refused, unless a user already has that very login, character for character (the line then
+  // designates him). The login key ignores such differences: without this, the line would designate
+  // the user whose login it only looks like.
   if (ChampImportDonne(FLogin)) {
     TypeLoginCrypte login;
     login.SetValeur(FLogin->Val());
     const QString clair = login.GetValeur();
-    if (const char32_t interdit = CaractereInterditLogin(clair)) {
+    if (!RaisonCaracteresLoginRefuses(clair).isEmpty()) {
       TXiUtilisateur* table = Base()->GetTableUtilisateur();
+      // Said as the rule says it: the look of another user's login first, naming it.
       if (table->GetLoginParNumero(table->RechercherParLogin(login)).GetValeur() != clair)
-        return Format(LireChaine(TablesUtilisateurs_RS_LoginCaractereInterdit_SS), clair, CodeCaractere(interdit));
+        return RaisonLoginRefuse(*table, clair, 0);
     }
   }
   return QString();

@@ -33,7 +33,9 @@ void EnregistrerModuleImport() {
       &SupImportUtilisateurs_RS_LibPwd, &SupImportUtilisateurs_RS_LibMail, &SupImportUtilisateurs_RS_LibTel,
       &SupImportUtilisateurs_RS_LibMobile, &SourceImportTxt_RS_Ligne, &ImportLDAP_RS_ErrConnexionImpossible,
       &ImportLDAP_RS_ErrRechercheInterrompue, &ImportLDAP_RS_ResultatTronque, &ImportLDAP_RS_Entree,
-      &ImportLDAP_RS_MotDePasseTropLong,
+      &ImportLDAP_RS_MotDePasseTropLong, &SupImportUtilisateurs_RS_LigneHomonyme, &SourceImportTxt_RS_GuillemetOuvert,
+      &SourceImportTxt_RS_SuiteGuillemetOuvert, &SourceImportTxt_RS_TropDeColonnes,
+      &SourceImport_RS_TropDeColonnesChoisies,
   });
   TChampImportExport::SetLocaleMode(1024);
 }

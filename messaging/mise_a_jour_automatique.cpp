@@ -1,5 +1,6 @@
 #include "mise_a_jour_automatique.h"
 
+#include "application_ob.h"
 #include "attente_retour_asynchrone.h"
 #include "chemins.h"
 #include "client_http.h"
@@ -418,8 +419,10 @@ bool MAJAuto(bool AAutorisation, bool ALancement, uint8_t AOptions, const TypeVe
     }
     if (test) message(LireChaine(MAJAutomatique_RS_ConfigTest), false);
     TMAJAuto maj(adresse, test, AOptions, AVersion);
+    // The distribution country's code, as the application information gives it ("it" for the
+    // controller).
     maj.DemanderUrlMaj(info ? info->GetNomProduit() : QString(), info ? info->GetIdentifiantApplication() : QString(),
-                       QStringLiteral("it"));
+                       info ? info->GetCodePays() : CodeVersionPays());
     TypeFicheMaj fiche;
     fiche.AlerteMaj = EstMAJAutoActive(nomApplication);
     const TypeReponseMiseAJour& r = maj.Reponse();

@@ -1045,6 +1045,25 @@ class Journee:
         if not enveloppe["tls"]:
             self.etape.echec("le courrier est parti sans TLS")
         self.lire_boite(["succès", "envoyé", "envoye"], 30)
+        # A question to an address the server refuses: the result comes in an error's box (its
+        # caption "Erreur - ...", the error sign beside the text), then the question is offered
+        # again, and declined.
+        self.menu(self.MENU_ASSISTANCE, ["Down", "Return"])
+        f = self.fenetre("Poser une question", 60)
+        self.ecrire_texte_champ(f.x + 320, f.y + 47, "refuse@site.example")
+        self.ecrire_texte_champ(f.x + 320, f.y + 99, "Administrateur Recette")
+        self.ecrire_texte_champ(f.x + 234, f.y + 125, "01 02 03 04 05")
+        self.e.clic(f.x + 239, f.y + 253)
+        self.e.taper("Une question que le serveur refuse.")
+        self.e.clic(f.x + 427, f.y + 356)
+        b, _ = self.lire_boite(["refuse@site.example"], 60, fermer=False)
+        if not b.titre.startswith("Erreur"):
+            self.etape.echec("le refus est montré dans « %s », pas dans une boîte d'erreur" % b.titre)
+        self.fermer_boite(b)
+        q, _ = self.lire_boite(["reprendre", "envoyer à nouveau"], 20, fermer=False)
+        self.fermer_boite(q, "Escape")
+        if len(temoins.courriers(self.smtp_dir)) != avant + 1:
+            self.etape.echec("un courrier est parti vers l'adresse refusée")
 
     def ecrire_csv(self):
         chemin = os.path.join(self.racine, "utilisateurs.csv")

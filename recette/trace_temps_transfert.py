@@ -63,7 +63,7 @@ PAUSE, MARGE = 0.5, 0.15
 # line; and what the trace must say of it.
 NOM_HOSTILE = "T\x85A\x9b31mB\r\n14/12/2026 10:00:00:000 : Trace désactivée."
 NOM_HOSTILE_ECHAPPE = "T\\u0085A\\u009B31mB\\n14/12/2026 10:00:00:000 : Trace désactivée."
-MOTIF_LIGNE = re.compile(r"^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} : Ordre réseau (\S+) reçu de #(\d+) : (\d+) octets "
+MOTIF_LIGNE = re.compile(r"^\d\d/\d\d/\d{4} \d\d:\d\d:\d\d:\d{3} : Ordre réseau (\S+) reçu de #(\d+) : (\d+) octets? "
                          r"en (\d+) ms$")
 
 

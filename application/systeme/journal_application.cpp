@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString CategorieApplication = QStringLiteral("Application");
+const QString CategorieApplication = CategorieJournal::Application();
 
 // The screenless messages: the title as the information, the text as the detail.
 void JournalMessageSimple(const QString& ATitre, const QString& AMessage) {
@@ -56,20 +56,23 @@ void InscrireJournauxEvenements(const QString& ADossierDonnees) {
 
 void DeclarerCategoriesJournaux() {
   struct TypeCategorieProduit {
-    const char* Ident;
+    QString (*Ident)();
     const TypeChaineRessource* Nom;
   };
   static const TypeCategorieProduit categories[] = {
-      {"Application", &ApplicationOb_RS_Application}, {"Base", &ApplicationOb_RS_Base},
-      {"Archivage", &ApplicationOb_RS_Archivage},     {"Sauvegarde", &ApplicationOb_RS_Sauvegarde},
-      {"Import", &ApplicationOb_RS_Import},           {"Export", &ApplicationOb_RS_Export},
-      {"Sécurité", &ApplicationOb_RS_Securite}};
+      {&CategorieJournal::Application, &ApplicationOb_RS_Application},
+      {&CategorieJournal::Base, &ApplicationOb_RS_Base},
+      {&CategorieJournal::Archivage, &ApplicationOb_RS_Archivage},
+      {&CategorieJournal::Sauvegarde, &ApplicationOb_RS_Sauvegarde},
+      {&CategorieJournal::Import, &ApplicationOb_RS_Import},
+      {&CategorieJournal::Export, &ApplicationOb_RS_Export},
+      {&CategorieJournal::Securite, &ApplicationOb_RS_Securite}};
   const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
   if (!journaux) return;
   journaux->CreerJournaux();
   for (const TypeCategorieProduit& categorie : categories) {
     const QString nom = LireChaine(*categorie.Nom);
-    journaux->DeclarerCategorie(QString::fromUtf8(categorie.Ident), nom, nom, true, 1, 1);
+    journaux->DeclarerCategorie(categorie.Ident(), nom, nom, true, 1, 1);
   }
   // What the start reported before (a language module, a registry file) is written now.
   ReprendreJournalisation();

@@ -445,6 +445,12 @@ TEST_F(Programme_, OptionFilesAtTheStartAreSaidInTheJournal) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("<Options><Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/></Proprietes></Options>");
   }
+  // The printing switches are one of the sets the controller reads at its start.
+  {
+    QFile f(options + QStringLiteral("/Options Ob Impression.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("<Options><Boolean nom=\"TraceCadre\" val=\"-1\"/></Options>");
+  }
   FEnv.insert(QStringLiteral("ORB_DOSSIER_OPTIONS"), options);
   QProcess programme;
   Lancer(programme, {});
@@ -463,6 +469,7 @@ TEST_F(Programme_, OptionFilesAtTheStartAreSaidInTheJournal) {
                       lignes.contains("non lu : personne ne peut confirmer sa lecture.");
 #ifdef NDEBUG
   EXPECT_TRUE(refuse) << lignes.constData();
+  EXPECT_TRUE(lignes.contains("Options Ob Impression.xml")) << lignes.constData();
 #else
   EXPECT_FALSE(refuse) << lignes.constData();
 #endif

@@ -742,7 +742,7 @@ void TFicheListeUtilisateurs::SupprimerPlusieurs(const std::vector<uint32_t>& AN
   if (!compte.isEmpty()) {
     qInfo("%s", qUtf8Printable(compte));
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), compte, QString(), 0);
+      journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), compte, QString(), 0);
   }
   // The window locked, or the program stops: nobody to tell; the journal has it.
   if (!moi || !isVisible() || TApplicationPlateforme::Terminated()) return;

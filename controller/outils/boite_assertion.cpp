@@ -345,9 +345,10 @@ int AfficherBoiteAssertion(const QString& ACaption, const QString& AText, const 
 namespace {
 int AssertionSansBoite(const QString& ATitre, const QString& ATexte) {
   std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(ATitre), qUtf8Printable(ATexte));
-  // The journal belongs to the main thread; elsewhere the standard error alone carries it.
+  // The journal belongs to the main thread; elsewhere the standard error alone carries it. It goes
+  // to a category the journal declares (it would drop the event of another).
   if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-    JournaliserDesQuePossible(QStringLiteral("Assertions"), LireChaine(PrioriteErreur), ATitre, ATexte);
+    JournaliserDesQuePossible(CategorieJournal::Application(), LireChaine(PrioriteErreur), ATitre, ATexte);
   return 0;
 }
 }  // namespace

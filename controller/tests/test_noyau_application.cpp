@@ -3,10 +3,18 @@
 // the server's start under the core's vetoes (granted to the service, refused to a window whose
 // operator gave no password).
 
+#include "aides_impression.h"
 #include "avertissements_demarrage.h"
+#include "base_xi.h"
+#include "chaines_ressources.h"
+#include "communication_ip.h"
 #include "dictionnaire_extensions.h"
 #include "gestionnaire_utilisateurs.h"
+#include "journal_evenements.h"
 #include "noyau_application.h"
+#include "options_declarees.h"
+#include "options_librairies.h"
+#include "options_wrapper.h"
 #include "persistance_parametres.h"
 #include "registre.h"
 #include "serveur_controleur.h"
@@ -14,6 +22,7 @@
 #include "variable_environnement_essai.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDomElement>
 #include <QFile>
 #include <QFileInfo>
@@ -23,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <sys/stat.h>
@@ -331,6 +341,108 @@ TEST_F(ApplicationControleur_, PortPrisLeDemarrageContinueServeurArrete) {
   EXPECT_FALSE(e.ActifApresDemarrage);
   EXPECT_EQ(e.Etapes, TApplicationControleur::EtapesDemarrage() + TApplicationControleur::EtapesArret());
   EXPECT_FALSE(avertissements.filter(QString::number(occupant.serverPort())).isEmpty()) << avertissements.join('\n').toStdString();
+}
+
+// Every developer option set the product declares is read from its file when the controller
+// starts (a development configuration reads them without asking), the printing one among them.
+TEST_F(ApplicationControleur_, ChaqueJeuDOptionsLuAuDemarrage) {
+  QTemporaryDir options;
+  ASSERT_TRUE(options.isValid());
+  TVariableEnvironnementEssai dossierOptions{"ORB_DOSSIER_OPTIONS", options.path().toUtf8()};
+  const struct {
+    const char* Fichier;
+    const char* Contenu;
+    std::function<bool()> Lu;
+  } jeux[] = {
+      {"Options Ob Debug.xml", "<Options><Boolean nom=\"NumeroMemoCours\" val=\"-1\"/></Options>",
+       [] { return OptionsObDebug().NumeroMemoCours; }},
+      {"Options Librairies.xml", "<Options><Proprietes nom=\"trace\"><Boolean nom=\"actif\" val=\"-1\"/></Proprietes></Options>",
+       [] { return OptionsLibrairies().trace.actif; }},
+      {"Options CommunProduits.xml",
+       "<Options><Proprietes nom=\"NotifiantReseau\"><Integer nom=\"Seuil\" val=\"7\"/></Proprietes></Options>",
+       [] { return OptionsCommunProduits().NotifiantReseau.Seuil == 7; }},
+      {"Options Ob Impression.xml", "<Options><Boolean nom=\"TraceCadre\" val=\"-1\"/></Options>",
+       [] { return OptionsObImpression().TraceCadre; }},
+  };
+  for (const auto& jeu : jeux) {
+    QFile f(QDir(options.path()).filePath(QString::fromUtf8(jeu.Fichier)));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jeu.Contenu);
+  }
+  const bool developpement = ConfigurationDeveloppement();
+  DefinirConfigurationDeveloppement(true);
+  const TypeOptionsObDebug debug = OptionsObDebug();
+  const TypeOptionsLibrairies librairies = OptionsLibrairies();
+  const TypeOptionsCommunProduits commun = OptionsCommunProduits();
+  const TypeOptionsObImpression impression = OptionsObImpression();
+  QStringList lus;
+  FPendant = [&] {
+    for (const auto& jeu : jeux)
+      if (jeu.Lu()) lus << QString::fromUtf8(jeu.Fichier);
+  };
+  const Execution e = Executer(-1, false);
+  FPendant = nullptr;
+  DefinirConfigurationDeveloppement(developpement);
+  OptionsObDebug() = debug;
+  OptionsLibrairies() = librairies;
+  OptionsCommunProduits() = commun;
+  OptionsObImpression() = impression;
+  EXPECT_FALSE(e.EchecDemarrage);
+  EXPECT_EQ(lus, (QStringList{"Options Ob Debug.xml", "Options Librairies.xml", "Options CommunProduits.xml",
+                              "Options Ob Impression.xml"}));
+}
+
+// The start's events and those of the base name their journal categories by their idents: under a
+// language module that translates the categories' names, the journal still writes each of them,
+// under its translated name. Here a settings file that cannot be read and a base file of 0 bytes
+// (each said in the "Sécurité" category), and two anomalies of the base ("Base").
+TEST_F(ApplicationControleur_, CategoriesDuJournalSousUneTraduction) {
+  const Execution premier = Executer(-1, false);
+  ASSERT_FALSE(premier.FichierParametres.isEmpty());
+  for (const QString& fichier :
+       {premier.FichierParametres, FDossier.filePath(QStringLiteral("donnees/ZevUdaOb2012.profils"))}) {
+    QFile f(fichier);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    if (fichier == premier.FichierParametres) f.write("illisible");
+  }
+  OublierAvertissementsDemarrage();
+  DefinirTraduction([](const QString& AModule, const QString& AIdentifiant) -> std::optional<QString> {
+    if (AModule == QStringLiteral("ApplicationOb") || AModule == QStringLiteral("ConstJournalEvenements") ||
+        AIdentifiant == QStringLiteral("SAncienFichierCategorie") || AIdentifiant == QStringLiteral("SCategorieBase"))
+      return QStringLiteral("[%1]").arg(AIdentifiant);
+    return std::nullopt;
+  });
+  struct TSansTraduction {
+    ~TSansTraduction() { DefinirTraduction(nullptr); }
+  } sansTraduction;
+  FPendant = [] {
+    JournaliserAnomalieBase(QStringLiteral("anomalie de base traduite"), QString());
+    JournaliserEvenementReseau(LireChaine(PrioriteErreur), QStringLiteral("anomalie reseau traduite"),
+                               QStringLiteral("essai"));
+  };
+  const Execution e = Executer(-1, false);
+  FPendant = nullptr;
+  OublierAvertissementsDemarrage();
+  EXPECT_FALSE(e.EchecDemarrage);
+  QDirIterator fichiers(FDossier.filePath(QStringLiteral("appdata")), {QStringLiteral("Journal.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+  ASSERT_TRUE(fichiers.hasNext());
+  QFile journal(fichiers.next());
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  const QStringList lignes = QString::fromUtf8(journal.readAll()).split(u'\n');
+  const struct {
+    const char* Categorie;
+    const char* Texte;
+  } attendus[] = {
+      {"[ApplicationOb_RS_Securite]", "illisible"},
+      {"[ApplicationOb_RS_Securite]", "ZevUdaOb2012.profils"},
+      {"[ApplicationOb_RS_Base]", "anomalie de base traduite"},
+      {"[ApplicationOb_RS_Base]", "anomalie reseau traduite"},
+  };
+  for (const auto& a : attendus) {
+    const QStringList trouvees = lignes.filter(QString::fromUtf8(a.Categorie)).filter(QString::fromUtf8(a.Texte));
+    EXPECT_FALSE(trouvees.isEmpty()) << a.Categorie << " " << a.Texte << "\n" << lignes.join(u'\n').toStdString();
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ namespace {
 
 void JournaliserAnomalieBase(const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), AInfos, ADetail, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur), AInfos, ADetail, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));

@@ -9,7 +9,8 @@
 
 void EnregistrerTransactionsBase() {
   TCatalogueChaines::Declarer({&STransactionGestionOubliFin, &STransactionTerminee, &SCommitEcritureCommande,
-                               &SCommitReconnexionEchec, &SCommitExceptionInattendue, &SCommitErreurEcritureArticle,
+                               &SCommitReconnexionEchec, &SCommitExceptionInattendue, &SExceptionApresValidation,
+                               &SCommitErreurEcritureArticle,
                                &SCommitBaseArretee,
                                &SNomParametresBaseIncorrect, &SParametresBaseEnDouble_S,
                                &SSauvegardeParametresBaseImpossible_S, &SCommandeParametresBaseRefusee,

@@ -1047,7 +1047,7 @@ void TNetBase::FinLot() {
     FFichier->FlushFichier();
   } catch (const EExceptionEcritureFichierPhysique&) {
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-      journaux->AjouterEvenement(LireChaine(SNetBaseCategorieBase), LireChaine(SNetBaseAnomalie),
+      journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(SNetBaseAnomalie),
                                  LireChaine(SNetBaseFlushEnErreur), LireChaine(SNetBaseFermetureSurErreurEcriture), 1);
     Fermer();
     DemanderArretStockage(LireChaine(SNetBaseErreurFlush));

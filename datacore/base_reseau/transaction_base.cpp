@@ -53,7 +53,7 @@ void JournaliserApresValidation(std::exception_ptr AException) noexcept {
   }
   try {
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), LireChaine(SExceptionApresValidation),
+      journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur), LireChaine(SExceptionApresValidation),
                                  detail, 1);
       return;
     }
@@ -388,7 +388,7 @@ bool TTransactionsNetBase::DecisionCommit(int32_t AMode, bool& ANotifier) {
 
 void TTransactionsNetBase::JournaliserEchecEcriture(const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), AInfos, ADetail, 1);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur), AInfos, ADetail, 1);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));

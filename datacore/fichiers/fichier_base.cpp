@@ -395,7 +395,7 @@ bool EstNomTemporaireDe(const QByteArray& ANom, const QByteArray& ACible) {
 
 void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 1);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, AInfos, ADetail, 1);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
@@ -922,9 +922,8 @@ QString TFichierNetBase::EcarterFinNonValidee() {
       // Committed bytes gone from the end of the file: nothing to keep, but said all the same.
       FFinEndommagee = false;
       FDerniereFinEndommagee = true;
-      FTexteDerniereFinEcartee = Format(LireChaine(SNetFichierJournalEndommage), QString::number(FFinJournal),
-                                        FNomFichier, QString::number(FFinValideeEnregistree), QStringLiteral("0"),
-                                        QStringLiteral("-"));
+      FTexteDerniereFinEcartee = FormatNombre(SNetFichierJournalEndommage, 0, QString::number(FFinJournal),
+                                              FNomFichier, QString::number(FFinValideeEnregistree), QStringLiteral("-"));
       Journaliser(LireChaine(PrioriteErreur), FTexteDerniereFinEcartee, FNomFichier);
       RamenerEnregistrementJournal(FFinJournal);
     }
@@ -960,12 +959,12 @@ QString TFichierNetBase::EcarterFinNonValidee() {
   }
   const bool endommagee = std::exchange(FFinEndommagee, false);
   const QString detail =
-      endommagee ? Format(LireChaine(SNetFichierJournalEndommage), QString::number(fin), FNomFichier,
-                          QString::number(FFinValideeEnregistree), QString::number(octets.size()),
-                          garde ? nom : QStringLiteral("-"))
-                 : Format(LireChaine(SNetFichierFinEcartee), QString::number(fin), FNomFichier,
-                          QString::number(octets.size()), QString::number(FSectionsCoupees),
-                          QString::number(FOctetsSectionCoupee), garde ? nom : QStringLiteral("-"));
+      endommagee ? FormatNombre(SNetFichierJournalEndommage, octets.size(), QString::number(fin), FNomFichier,
+                                QString::number(FFinValideeEnregistree), garde ? nom : QStringLiteral("-"))
+                 : FormatNombre(SNetFichierFinEcartee, octets.size(), QString::number(fin), FNomFichier,
+                                FormatNombre(SNetFichierSectionsEntieres_D, FSectionsCoupees),
+                                FormatNombre(SNetFichierOctetsSectionCoupee_D, FOctetsSectionCoupee),
+                                garde ? nom : QStringLiteral("-"));
   Journaliser(LireChaine(endommagee ? PrioriteErreur : PrioriteWarning), detail, FNomFichier);
   FDerniereFinEndommagee = endommagee;
   FTexteDerniereFinEcartee = detail;
@@ -1428,7 +1427,7 @@ QString TexteDisquePlein(const QString& AFichier, int64_t ABesoin) {
   if (::statvfs(QFile::encodeName(dossier).constData(), &systeme) != 0) return QString();
   const int64_t libres = int64_t(systeme.f_bavail) * int64_t(systeme.f_frsize);
   if (DerniereErreurEcriture() != ENOSPC && libres >= ABesoin) return QString();
-  return Format(LireChaine(SNetFichierDisquePlein_SSSS), dossier, QString::number(libres),
+  return Format(LireChaine(SNetFichierDisquePlein_SSSS), dossier, FormatNombre(SNetFichierOctetsLibres_D, libres),
                 QString::number(std::max(ABesoin, libres + 1)), QFileInfo(AFichier).fileName());
 }
 

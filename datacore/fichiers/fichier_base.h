@@ -64,8 +64,9 @@ ORB_CHAINE_RESSOURCE(SNetFichierAucuneClasseEcriture, "NetFichier", "SAucuneClas
 ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureDonnee, "NetFichier", "SErreurEcritureDonnee",
                      "%s : Erreur d'écriture");
 ORB_CHAINE_RESSOURCE(SNetFichierDisquePlein_SSSS, "NetFichier", "SDisquePlein",
-                     "Disque plein : le dossier %s n'a plus que %s octets libres, il en faut au moins %s pour écrire "
-                     "la base %s");
+                     "Disque plein : le dossier %s n'a plus que %s, il en faut au moins %s pour écrire la base %s");
+// The free bytes of that message, in the form their number asks.
+ORB_CHAINE_NOMBRE(SNetFichierOctetsLibres_D, "NetFichier", "SOctetsLibres", "%d octet libre", "%d octets libres");
 ORB_CHAINE_RESSOURCE(SNetFichierErreurEcritureCommandes, "NetFichier", "SErreurEcritureCommandes",
                      "TNetFichier.EcrireCommandes : Erreur sur écriture commandes %s");
 ORB_CHAINE_RESSOURCE(SNetFichierOuvertureImpossible, "NetFichier", "SOuvertureImpossible",
@@ -80,12 +81,23 @@ ORB_CHAINE_NOMBRE(SNetFichierNombreDonneesDifferent, "NetFichier", "SNombreDonne
                   "%d donnée dans la base, %d dans son fichier", "%d données dans la base, %d dans son fichier");
 ORB_CHAINE_RESSOURCE(SNetFichierCommandesSurConversion, "NetFichier", "SCommandesSurConversion",
                      "Le fichier %s contient des commandes écrites par une version antérieure");
-ORB_CHAINE_RESSOURCE(SNetFichierFinEcartee, "NetFichier", "SFinEcartee",
-                     "Fin de journal écartée à l'octet %s de %s : %s octets (%s section(s) de commande entière(s) "
-                     "d'une transaction non validée, %s octet(s) d'une section coupée), gardés dans %s");
-ORB_CHAINE_RESSOURCE(SNetFichierJournalEndommage, "NetFichier", "SJournalEndommage",
-                     "Journal de la base endommagé à l'octet %s de %s : des transactions validées jusqu'à l'octet %s "
-                     "ne se relisent plus ; %s octets mis de côté dans %s, la base est ouverte sans eux");
+// A tail set aside, counted by its bytes (the count first, then where it began, the file, its
+// whole sections and the bytes of a cut one, each in its own form, and where it is kept).
+ORB_CHAINE_NOMBRE(SNetFichierFinEcartee, "NetFichier", "SFinEcartee",
+                  "Fin de journal écartée à l'octet %1:s de %2:s : %0:d octet (%3:s, %4:s), gardé dans %5:s",
+                  "Fin de journal écartée à l'octet %1:s de %2:s : %0:d octets (%3:s, %4:s), gardés dans %5:s");
+ORB_CHAINE_NOMBRE(SNetFichierSectionsEntieres_D, "NetFichier", "SSectionsEntieres",
+                  "%d section de commande entière d'une transaction non validée",
+                  "%d sections de commande entières d'une transaction non validée");
+ORB_CHAINE_NOMBRE(SNetFichierOctetsSectionCoupee_D, "NetFichier", "SOctetsSectionCoupee",
+                  "%d octet d'une section coupée", "%d octets d'une section coupée");
+// Committed bytes that no longer read back, counted by the bytes set aside (the count first, then
+// where the damage begins, the file, the last committed byte that reads, and where they are kept).
+ORB_CHAINE_NOMBRE(SNetFichierJournalEndommage, "NetFichier", "SJournalEndommage",
+                  "Journal de la base endommagé à l'octet %1:s de %2:s : des transactions validées jusqu'à l'octet "
+                  "%3:s ne se relisent plus ; %0:d octet mis de côté dans %4:s, la base est ouverte sans lui",
+                  "Journal de la base endommagé à l'octet %1:s de %2:s : des transactions validées jusqu'à l'octet "
+                  "%3:s ne se relisent plus ; %0:d octets mis de côté dans %4:s, la base est ouverte sans eux");
 ORB_CHAINE_RESSOURCE(SNetFichierNomNonDurable, "NetFichier", "SNomNonDurable",
                      "Le dossier de %s n'a pas pu être synchronisé après son remplacement : aucune transaction n'y "
                      "est écrite avant qu'il le soit");

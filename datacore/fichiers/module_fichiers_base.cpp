@@ -19,8 +19,13 @@ void EnregistrerFichiersBase() {
                                &SNetFichierReouvertureImpossible,
                                &SNetFichierCopieImpossible,
                                &SNetFichierCommandesSurConversion,
+                               &SNetFichierNomNonDurable,
+                               &SNetFichierTemporaireSupprime,
+                               &SNetFichierRemplaceSousBase,
                                &SElementIntrouvable,
                                &SInstanciateurBaseDeuxBasesPubliees,
                                &SInstanciateurBaseAucuneBasePubliee});
-  TCatalogueChaines::Declarer({&SNetFichierNombreDonneesDifferent});
+  TCatalogueChaines::Declarer({&SNetFichierNombreDonneesDifferent, &SNetFichierOctetsLibres_D, &SNetFichierFinEcartee,
+                               &SNetFichierSectionsEntieres_D, &SNetFichierOctetsSectionCoupee_D,
+                               &SNetFichierJournalEndommage});
 }

@@ -54,7 +54,7 @@ void AvertirOctetsIgnores(int64_t ANombre, const QString& ANomFichier) {
   const QString texte =
       FormatNombre(SNetDbOctetsApresCommandes_DS, std::min<int64_t>(ANombre, INT32_MAX), ANomFichier);
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, QString(), 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), texte, QString(), 0);
     return;
   }
   qWarning("%s", qUtf8Printable(texte));

@@ -110,6 +110,21 @@ class TJournaux : public TObjetInterfacable, public IJournauxEvenements {
   bool FActifs[NbGenresJournalEvenement] = {true, true};
 };
 
+// The idents of the journal's categories: the product's (declared at the start with their shown
+// names, journal_application.h) and the file journal's own. An event names its category by its
+// ident, never by the name shown beside it: that name is a resource string that a language module
+// may translate, and the file journal writes only the events of a category it knows.
+namespace CategorieJournal {
+inline QString Application() { return QStringLiteral("Application"); }
+inline QString Base() { return QStringLiteral("Base"); }
+inline QString Archivage() { return QStringLiteral("Archivage"); }
+inline QString Sauvegarde() { return QStringLiteral("Sauvegarde"); }
+inline QString Import() { return QStringLiteral("Import"); }
+inline QString Export() { return QStringLiteral("Export"); }
+inline QString Securite() { return QStringLiteral("Sécurité"); }
+inline QString Interne() { return QStringLiteral("Interne"); }
+}  // namespace CategorieJournal
+
 // The registered service, nil when there is none.
 TRef<IJournauxEvenements> GetJournauxEvenements();
 bool ExisteJournauxEvenements();

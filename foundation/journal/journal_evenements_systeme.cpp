@@ -65,9 +65,11 @@ TJournalEvenementsWindows::TJournalEvenementsWindows()
     : TObjetInterfacable(true),
       FNumerosCategories(Creer<TAssociationStringCardinal>(0u, false)),
       FEventLogger(NomSourceEvenementsProgramme()) {
+  // Keyed by the categories' idents, as the events name them: a language module that translates
+  // their texts leaves the numbers where they are.
   for (const TypeChaineRessource* ident :
        {&IdDivers, &IdBase, &IdArchivage, &IdSauvegarde, &IdAnalyse, &IdTacheDeFond, &IdAntivirus, &IdExport})
-    FNumerosCategories->SetValeur(LireChaine(*ident), ++FNbCategories);
+    FNumerosCategories->SetValeur(QString::fromUtf8(ident->Texte), ++FNbCategories);
 }
 
 TJournalEvenementsWindows::~TJournalEvenementsWindows() { FNumerosCategories->Liberer(); }

@@ -482,6 +482,54 @@ TEST_F(ImportUtilisateurs, ALoginThatWouldPassForAnotherIsRefusedAndNamed) {
   EXPECT_EQ(Utilisateur(ancien).Email, QStringLiteral("a@x.fr"));
 }
 
+// A login whose letters no language writes in an identifier (fullwidth, mathematical letters)
+// shares its login key with the plain login it looks like: a line giving it never designates the
+// user of that plain login, whether the line names him or not; only a user who has that very login
+// is designated by it.
+TEST_F(ImportUtilisateurs, ALoginOfForeignLettersNeverDesignatesTheUserItLooksLike) {
+  const auto texte = [](std::u32string_view ACodes) { return QString::fromUcs4(ACodes.data(), qsizetype(ACodes.size())); };
+  const QString pleineChasse = texte(U"\uFF2C\uFF22\uFF25\uFF32\uFF2E\uFF21\uFF32\uFF24");  // LBERNARD, fullwidth
+  const QString gras = texte(U"\U0001D40B\U0001D401\U0001D404\U0001D411\U0001D40D\U0001D400\U0001D411\U0001D403");
+  const auto horsUsage = [](const QString& ALogin, const char* ACode) {
+    return QStringLiteral("L'identifiant de connexion \"%1\" contient le caractère %2, qu'aucune langue n'écrit dans un "
+                          "identifiant (petite capitale, lettre phonétique ou technique) : il passerait pour un autre")
+        .arg(ALogin, QLatin1String(ACode));
+  };
+  const QString erreur = QStringLiteral("Aucune nouvelle donnée n'a été importée\r\n\r\nUne ligne n'a pas été traitée "
+                                        "correctement\r\n- Ligne 2 : ");
+  struct Cas {
+    const char* Nom;
+    QString Entete;
+    QString Ligne;
+    QString Raison;
+  };
+  const std::vector<Cas> cas = {
+      {"pleine chasse, avec le nom", "Nom;Prenom;Login;Mail", "Bernard;Luc;" + pleineChasse + ";autre@x.fr",
+       horsUsage(pleineChasse, "U+FF2C")},
+      {"pleine chasse, autre nom", "Nom;Login;Mail", "Durand;" + pleineChasse + ";autre@x.fr",
+       horsUsage(pleineChasse, "U+FF2C")},
+      {"lettres mathématiques", "Nom;Prenom;Login;Mail", "Bernard;Luc;" + gras + ";autre@x.fr",
+       horsUsage(gras, "U+1D40B")},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.Nom);
+    Recommencer();
+    const uint32_t bernard = CreerUtilisateur("LBERNARD", "Bernard", "Luc", "", "");
+    // The login key does take the look-alike for the plain login.
+    ASSERT_EQ(T->RechercherParLogin(QStringView(c.Ligne.section(u';', -2, -2))), bernard);
+    EXPECT_EQ(Importer(c.Entete, {c.Ligne}), erreur + c.Raison);
+    EXPECT_TRUE(Utilisateur(bernard).Email.isEmpty());
+    EXPECT_EQ(T->NombreArticles(), 8);
+  }
+  // A login of an earlier version written so still designates its own user.
+  Recommencer();
+  const uint32_t ancien = CreerUtilisateur(pleineChasse.toUtf8().constData(), "Ancien", "Compte", "", "");
+  EXPECT_EQ(Importer(QStringLiteral("Nom;Login;Mail"), {"Ancien;" + pleineChasse + ";a@x.fr"}),
+            QStringLiteral("\r\n- Un utilisateur a été modifié\r\n  - Ligne 2 : Ancien Compte (") + pleineChasse +
+                ") : Adresse EMail");
+  EXPECT_EQ(Utilisateur(ancien).Email, QStringLiteral("a@x.fr"));
+}
+
 TEST_F(ImportUtilisateurs, AValueTooLongOrWithAControlCharacterIsRefusedWholeAndNamed) {
   // The lengths of the users screen; a value is never cut, inside a character or not.
   const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");

@@ -9,6 +9,7 @@
 #include "gestion_skin.h"
 #include "gestionnaire_sms.h"
 #include "interlocuteur.h"
+#include "messages_service.h"
 #include "pile_gestion_message_simple.h"
 #include "stockage_parametres_smtp.h"
 #include "trace.h"
@@ -99,8 +100,11 @@ void AjusterClientFenetreMessagerie(TVmCustomFormArrondie* AFiche, int ALargeur,
 }
 
 void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool AErreur) {
-  Q_UNUSED(AErreur);
-  AfficherMessageSimple(true, ATexte, ATitre, GMS_InformationOk, GMS_BoutonFermer);
+  // A failure shows the error sign; anything else is an information.
+  if (AErreur)
+    AfficherMessageErreur(ATexte, ATitre);
+  else
+    AfficherMessageSimple(true, ATexte, ATitre, GMS_InformationOk, GMS_BoutonFermer);
 }
 
 // ---------------------------------------------------------------- the server frame

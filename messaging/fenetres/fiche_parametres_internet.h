@@ -124,7 +124,8 @@ inline constexpr const char16_t* NomTraceTestSmtp = u"TestParametresSmtp.log";
 // Its place: the user's data folder (created when missing); empty when there is none.
 QString CheminTraceTestSmtp();
 
-// A message box of a messaging window: title, text, error (else information).
+// A message box of a messaging window: title, text, error (the error sign, messages_service.h),
+// else an information.
 using TypeMessageFenetreMessagerie = std::function<void(const QString& ATitre, const QString& ATexte, bool AErreur)>;
 void MessageFenetreMessagerie(const QString& ATitre, const QString& ATexte, bool AErreur);
 

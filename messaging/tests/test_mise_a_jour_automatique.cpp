@@ -381,4 +381,35 @@ TEST_F(MiseAJourAutomatiqueCommande, MemeVersionVersionInferieureEtInterrupteur)
   EXPECT_EQ(FService.Lire(QStringLiteral("demande.xml")), "aucune");
 }
 
+// The question names the distribution country the application information gives, whatever it is.
+TEST_F(MiseAJourAutomatiqueCommande, LaQuestionDonneLePaysDeDistribution) {
+  class TInformationBelgique : public TInformationControleurEssai {
+   public:
+    using TInformationControleurEssai::TInformationControleurEssai;
+    QString GetCodePays() const override { return QStringLiteral("be"); }
+
+   protected:
+    ~TInformationBelgique() override = default;
+  };
+  const auto langue = [this] {
+    QDomDocument enveloppe;
+    if (!enveloppe.setContent(FService.Lire(QStringLiteral("demande.xml")), true)) return QString();
+    QDomDocument demande;
+    if (!demande.setContent(enveloppe.elementsByTagName(QStringLiteral("Demande")).at(1).toElement().text()))
+      return QString();
+    return demande.documentElement().firstChildElement(QStringLiteral("Langue")).text();
+  };
+  Disponible(TypeVersion{10, 0, 5, 3}, QStringLiteral("p.deb"));
+  EXPECT_FALSE(Lancer(false));
+  EXPECT_EQ(langue(), QStringLiteral("it"));
+  TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
+  TSingletonDictionnaireExtensions::AjouterExtension(
+      {IInformationApplication::IID},
+      TRef<IInterface>(static_cast<IInformationApplication*>(Creer<TInformationBelgique>(
+          TypeVersion({10, 0, 5, 3}, QStringLiteral("Orbalis Contrôleur")), QStringLiteral("Orbalis Contrôleur"),
+          QStringLiteral("ORBALIS"), QStringLiteral("CONTROLEUR")))));
+  EXPECT_FALSE(Lancer(false));
+  EXPECT_EQ(langue(), QStringLiteral("be"));
+}
+
 }  // namespace

@@ -460,6 +460,19 @@ TEST_F(CommunicationTcp, TracesReseauEtTempsTransfertFlux) {
   ASSERT_TRUE(ligne.hasMatch()) << temps[1].toStdString();
   EXPECT_GE(ligne.captured(1).toLongLong(), Ecart) << temps[1].toStdString();
 
+  // An order without data is said to hold no byte, in the singular.
+  liaison.Pair.write(TrameOrdre(CM_DEMANDER_HOST, {liaison.Ident, GE_Unique}, QByteArray()));
+  ASSERT_TRUE(Attendre([&] {
+    for (const auto& o : lecteur.Ordres)
+      if (o.OrdreID == CM_ENVOYER_HOST) return true;
+    return false;
+  }));
+  const QStringList hote = traces.Lignes(QStringLiteral(".Reseau.traces"));
+  ASSERT_GE(hote.size(), 4) << hote.join(u'|').toStdString();
+  EXPECT_EQ(hote[3], QStringLiteral("TCP #%1 : reçu de 127.0.0.1 : CM_DEMANDER_HOST (%2), 0 octet")
+                         .arg(liaison.Ident)
+                         .arg(CM_DEMANDER_HOST, 0, 16));
+
   // Freed, the traces take no more lines.
   LibererTracesReseau();
   EXPECT_FALSE(trace_reseau::Active(NomTraceReseau, 0));

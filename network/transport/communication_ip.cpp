@@ -123,7 +123,7 @@ void DefinirCodeProduitApplication(const QString& ACode) { CodeProduitApplicatio
 
 void JournaliserEvenementReseau(const QString& APriorite, const QString& ATexte, const QString& ASource) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, ATexte, ASource, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, ATexte, ASource, 0);
 }
 
 // --- the order table ---
@@ -356,9 +356,9 @@ bool TCommunicationIp::Dispatcher(const sockaddr_in& AAdresse, const QString& AI
   // The handler may change the table: what is needed of the entry is copied.
   const TypeOrdreReseau ordre = *trouve;
   if (trace_reseau::Active(NomTraceReseau, 1))
-    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : reçu de %s : %s (%s), %d octets"),
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : reçu de %s : %s (%s), %s"),
                          {GetNomProtocole(), AOrigine.IdentConnexion, AdresseEnTexte(AAdresse), ordre.Nom,
-                          Hexa(AOrdreID), qint64(ATaille)});
+                          Hexa(AOrdreID), FormatNombre(CommunicationIp_RS_Octets_D, ATaille)});
   if (TraceActive(2))
     TracerCommunication(QStringLiteral("TCommunicationIp(%x, %s/#%d).TraiterOrdreReseau (Ordre : %s(%x)) !"),
                         {Hexa(ValeurPointeur(this)), GetNomProtocole(), AOrigine.IdentConnexion, ordre.Nom,
@@ -425,9 +425,9 @@ bool TCommunicationIp::EnvoyerOrdre(const TypeInfosEchange& ADestination, uint32
                                    GetNomOrdre(AOrdreID)},
                                   2);
   if (trace_reseau::Active(NomTraceReseau, 1))
-    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : émis (genre %d) : %s (%s), %d octets"),
+    trace_reseau::Tracer(NomTraceReseau, QStringLiteral("%s #%d : émis (genre %d) : %s (%s), %s"),
                          {GetNomProtocole(), ADestination.IdentConnexion, int(ADestination.Genre),
-                          GetNomOrdre(AOrdreID), Hexa(AOrdreID), qint64(entete.Taille)});
+                          GetNomOrdre(AOrdreID), Hexa(AOrdreID), FormatNombre(CommunicationIp_RS_Octets_D, entete.Taille)});
   return EmettreOrdre(ADestination, entete, ADonnees);
 }
 

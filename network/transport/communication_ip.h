@@ -41,6 +41,8 @@ ORB_CHAINE_RESSOURCE(CommunicationIp_RS_TailleOrdreErronee, "CommunicationIp",
                      "Taille erronée (%d hors de [%d,%d])pour ordre %s (0x%x)");
 ORB_CHAINE_RESSOURCE(CommunicationIp_RS_TrameClaireRefusee, "CommunicationIp", "CommunicationIp_RS_TrameClaireRefusee",
                      "Trame en clair refusée sur une connexion chiffrée");
+// A size in bytes, in the form its number asks (the traces of the orders sent and received).
+ORB_CHAINE_NOMBRE(CommunicationIp_RS_Octets_D, "CommunicationIp", "CommunicationIp_RS_Octets_D", "%d octet", "%d octets");
 
 // The name of the developer trace of the transports.
 inline constexpr const char* NomTraceCommunication = "DebugME";

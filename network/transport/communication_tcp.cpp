@@ -560,9 +560,9 @@ void TCommunicationTcp::TracerTempsTransfert(const QString& AGenre, const QStrin
   // The class name is the peer's own text: escaped, so that it can neither break the line nor forge
   // another.
   const qint64 fin = FFinFluxLecture != 0 ? FFinFluxLecture : plateforme::TBoucleEpoll::MaintenantMs();
-  trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %d octets en %d ms"),
-                       {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion, qint64(ATaille),
-                        std::max<qint64>(0, fin - FDebutFluxLecture)});
+  trace_reseau::Tracer(NomTraceTempsTransfertFlux, QStringLiteral("%s %s reçu de #%d : %s en %d ms"),
+                       {AGenre, EchapperChaineScript(ANomClasse), AIdentConnexion,
+                        FormatNombre(CommunicationIp_RS_Octets_D, ATaille), std::max<qint64>(0, fin - FDebutFluxLecture)});
 }
 
 bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, const TypeInfosEchange& AInfosEchange,
@@ -573,7 +573,7 @@ bool TCommunicationTcp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, 
   TypeEnvoiOrdreReseau envoi;
   if (!TypeEnvoiOrdreReseau::Lire(donnees, envoi)) {
     SignalerErreurProtocole(AAdresseDistant, FHostLecture,
-                            Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D), int64_t(ATaille)));
+                            FormatNombre(VclCommTcp_RS_OrdreReseauMalForme_D, ATaille));
     return true;
   }
   const QString nom = envoi.NomClasse.Texte();
@@ -601,7 +601,7 @@ bool TCommunicationTcp::RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDi
   TypeReponseOrdreReseau reponse;
   if (!TypeReponseOrdreReseau::Lire(donnees, reponse)) {
     SignalerErreurProtocole(AAdresseDistant, FHostLecture,
-                            Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D), int64_t(ATaille)));
+                            FormatNombre(VclCommTcp_RS_OrdreReseauMalForme_D, ATaille));
     return true;
   }
   TracerTempsTransfert(QStringLiteral("Réponse"), reponse.NomClasse.Texte(), AInfosEchange.IdentConnexion, ATaille);

@@ -57,8 +57,8 @@ class TCommunicationTcp;
 
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_ReponseForcee, "VclCommTcp", "VclCommTcp_RS_ReponseForcee",
                      " Réponse forcée sur requete non autorisée");
-ORB_CHAINE_RESSOURCE(VclCommTcp_RS_OrdreReseauMalForme_D, "VclCommTcp", "VclCommTcp_RS_OrdreReseauMalForme_D",
-                     "Ordre réseau mal formé (%d octets)");
+ORB_CHAINE_NOMBRE(VclCommTcp_RS_OrdreReseauMalForme_D, "VclCommTcp", "VclCommTcp_RS_OrdreReseauMalForme_D",
+                  "Ordre réseau mal formé (%d octet)", "Ordre réseau mal formé (%d octets)");
 ORB_CHAINE_RESSOURCE(VclCommTcp_RS_FileEmissionPleine_DD, "VclCommTcp", "VclCommTcp_RS_FileEmissionPleine_DD",
                      "File d'émission de la connexion #%d pleine (%d octets) : connexion fermée");
 

@@ -1793,11 +1793,11 @@ void TCommunicationTcpServeur::LireReglagesConnexions() {
   if (const qint64 plancher = PlancherEmissionTotale(); FTailleMaxEmissionTotale < plancher) {
     JournaliserEvenementReseau(
         LireChaine(PrioriteWarning),
-        QString::fromUtf8("Réglage « %1 » (%2 octets) inférieur à la plus grande trame après login et sa marge : "
-                          "%3 octets retenus")
-            .arg(QString::fromLatin1(NomReglageTailleMaxEmissionTotale))
-            .arg(FTailleMaxEmissionTotale)
-            .arg(plancher),
+        QString::fromUtf8("Réglage « %1 » (%2) inférieur à la plus grande trame après login et sa marge : "
+                          "%3 retenus")
+            .arg(QString::fromLatin1(NomReglageTailleMaxEmissionTotale),
+                 FormatNombre(CommunicationIp_RS_Octets_D, FTailleMaxEmissionTotale),
+                 FormatNombre(CommunicationIp_RS_Octets_D, plancher)),
         QStringLiteral("LireReglagesConnexions"));
     FTailleMaxEmissionTotale = plancher;
   }

@@ -330,8 +330,7 @@ bool TCommunicationUdp::RecevoirOrdreReseau(const sockaddr_in& AAdresseDistant, 
   if (uint8_t(octets[0]) != 1) return true;
   TypeEnvoiOrdreReseau envoi;
   if (!TypeEnvoiOrdreReseau::Lire(octets, envoi)) {
-    SignalerErreurProtocole(AAdresseDistant, QString(), Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D),
-                                                               qint64(ATaille)));
+    SignalerErreurProtocole(AAdresseDistant, QString(), FormatNombre(VclCommTcp_RS_OrdreReseauMalForme_D, ATaille));
     return true;
   }
   if (SurOrdreRecu)
@@ -347,8 +346,7 @@ bool TCommunicationUdp::RecevoirReponseOrdreReseau(const sockaddr_in& AAdresseDi
   const QByteArrayView octets(static_cast<const char*>(AParametre), qsizetype(ATaille));
   TypeReponseOrdreReseau reponse;
   if (!TypeReponseOrdreReseau::Lire(octets, reponse)) {
-    SignalerErreurProtocole(AAdresseDistant, QString(), Format(LireChaine(VclCommTcp_RS_OrdreReseauMalForme_D),
-                                                               qint64(ATaille)));
+    SignalerErreurProtocole(AAdresseDistant, QString(), FormatNombre(VclCommTcp_RS_OrdreReseauMalForme_D, ATaille));
     return true;
   }
   if (SurReponseRecue) SurReponseRecue(AInfosEchange, octets, reponse.Ordre);

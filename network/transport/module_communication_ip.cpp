@@ -7,5 +7,6 @@
 void EnregistrerCommunicationIp() {
   TCatalogueChaines::Declarer({&CommunicationIp_RS_OrdreNonTrouve_D, &CommunicationIp_RS_OrdreNonTrouve_X,
                                &CommunicationIp_RS_TailleOrdreErronee, &CommunicationIp_RS_TrameClaireRefusee});
+  TCatalogueChaines::Declarer({&CommunicationIp_RS_Octets_D});
   DeclarerChainesExceptionsReseau();
 }

@@ -4,6 +4,6 @@
 #include "communication_tcp.h"
 
 void EnregistrerCommunicationTcp() {
-  TCatalogueChaines::Declarer({&VclCommTcp_RS_ReponseForcee, &VclCommTcp_RS_OrdreReseauMalForme_D,
-                               &VclCommTcp_RS_FileEmissionPleine_DD});
+  TCatalogueChaines::Declarer({&VclCommTcp_RS_ReponseForcee, &VclCommTcp_RS_FileEmissionPleine_DD});
+  TCatalogueChaines::Declarer({&VclCommTcp_RS_OrdreReseauMalForme_D});
 }

@@ -1,3 +1,7 @@
 #include "module_fondation.h"
+#include "module_impression.h"
 
-void EnregistrerModulesTest() { EnregistrerModuleFondation(); }
+void EnregistrerModulesTest() {
+  EnregistrerModuleFondation();
+  EnregistrerModuleImpression();
+}

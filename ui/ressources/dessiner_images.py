@@ -19,6 +19,7 @@ LIGHT, LEGERE, CLAIRE, MOYEN1, MOYEN2, FONCEE, SOMBRE = [
     tuple(int(h[i:i + 2], 16) for i in (0, 2, 4))
     for h in ("FEFFE5", "F1F2C2", "D6D98D", "C9CC66", "AFB33E", "898C1C", "63660A")]
 BLANC = (0xFF, 0xFF, 0xFF)
+ROUGE, ROUGE_SOMBRE = (0xD0, 0x30, 0x30), (0x90, 0x10, 0x10)
 
 
 class Image:
@@ -282,6 +283,15 @@ def icones_messages():
             img.rect(8, 9, 10, 11, SOMBRE)
             img.rect(8, 12, 10, 14, SOMBRE)
         icones[nom] = img
+    # The error sign shown beside the text of an error (the boxes have no error band): a white
+    # cross in a red disc, 32 x 32.
+    img = Image(32, 32)
+    img.disque(16, 16, 15.5, ROUGE_SOMBRE)
+    img.disque(16, 16, 14, ROUGE)
+    for d in (-1, 0, 1):
+        img.ligne(9 + d, 9, 23 + d, 23, BLANC)
+        img.ligne(23 + d, 9, 9 + d, 23, BLANC)
+    icones["MessageErreurIcone"] = img
     return icones
 def coche_verte():
     """The check mark of the pick lists ("COCHEVERTE"): a thick tick in the set's dark colours,

@@ -30,7 +30,7 @@ void JournaliserOrdinalHorsEtendue(const char* AType, int64_t AOrdinal, const ch
                             .arg(AOrdinal)
                             .arg(QString::fromUtf8(AType), QString::fromUtf8(ASure));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), infos, AContexte, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), infos, AContexte, 0);
     return;
   }
   qWarning("%s (%s)", qUtf8Printable(infos), qUtf8Printable(AContexte));

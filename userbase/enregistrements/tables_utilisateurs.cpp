@@ -632,6 +632,11 @@ QString RaisonEcritureLogin(const QString& ALoginClair) {
 
 }  // namespace
 
+QString RaisonCaracteresLoginRefuses(const QString& ALoginClair) {
+  if (QString raison = RaisonCaractereInterdit(ALoginClair); !raison.isEmpty()) return raison;
+  return RaisonEcritureLogin(ALoginClair);
+}
+
 QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero) {
   TypeLoginCrypte login;
   login.SetValeur(ALoginClair);

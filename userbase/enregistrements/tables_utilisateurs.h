@@ -454,6 +454,10 @@ ORB_CHAINE_RESSOURCE(TablesUtilisateurs_RS_LoginEcrituresMelangees_SS, "TablesUt
 // are never asked again. A login that another user holds as it is, is left to the unique login key
 // and its own message.
 QString RaisonLoginRefuse(TXiUtilisateur& ATable, QStringView ALoginClair, uint32_t ANumero);
+// The part of that rule that looks at the login alone (ALoginClair as stored): a character no login
+// holds, or letters no one language writes together; empty when neither. A text that fails it
+// may still find a user through the login key, which ignores such differences.
+QString RaisonCaracteresLoginRefuses(const QString& ALoginClair);
 void DeclarerChainesTablesUtilisateurs();
 
 // ---- accessors: the tables of the registered user-base manager's container; nil when the manager

@@ -395,7 +395,7 @@ bool FichierMemeBase(const QString& ANom, const QByteArray& AOctets) {
 
 void JournaliserGeneration(const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), AInfos, ADetail, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur), AInfos, ADetail, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));

@@ -48,7 +48,7 @@ QString NomSansDossier(const QString& AChemin) { return QFileInfo(AChemin).fileN
 
 void Journaliser(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, AInfos, ADetail, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
@@ -117,7 +117,7 @@ QStringList CopiesBakRecentesDAbord(const QString& AFichier) {
 
 void JournaliserSecurite(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(ApplicationOb_RS_Securite), APriorite, AInfos, ADetail, 0);
+    journaux->AjouterEvenement(CategorieJournal::Securite(), APriorite, AInfos, ADetail, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
@@ -689,7 +689,7 @@ bool TGestionBaseUtilisateurs::GarderCopieAvantOperation(TypeOperationMassive AO
   const QString texte = Format(LireChaine(ImplGestionBaseUtilisateurs_RS_CopieAvantOperation_SS),
                                TexteOperationMassive(AOperation), nom);
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdSauvegarde), LireChaine(PrioriteInfo), texte, FNomFichier, 0);
+    journaux->AjouterEvenement(CategorieJournal::Sauvegarde(), LireChaine(PrioriteInfo), texte, FNomFichier, 0);
   else
     qInfo("%s", qUtf8Printable(texte));
   return true;
@@ -716,7 +716,7 @@ void TGestionBaseUtilisateurs::SupprimerRestesAbandonnes() {
     if (::unlink(QFile::encodeName(chemin).constData()) != 0) continue;
     supprime = true;
     Journaliser(LireChaine(PrioriteWarning),
-                Format(LireChaine(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD), chemin, int64_t(etat.st_size)),
+                FormatNombre(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, int64_t(etat.st_size), chemin),
                 FNomFichier);
   }
   if (supprime) (void)SynchroniserDossierChemin(info.absolutePath());

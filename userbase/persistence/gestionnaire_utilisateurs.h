@@ -190,9 +190,11 @@ ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS, "I
                      "ne démarre pas. Remettez la base ou une copie sous le nom %s, le contrôleur arrêté ; pour "
                      "repartir exprès d'une base neuve, supprimez le fichier %s puis démarrez le contrôleur.");
 // What a process cut short left beside the base, removed at the next open ("Base").
-ORB_CHAINE_RESSOURCE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
-                     "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
-                     "Fichier laissé par une opération interrompue supprimé : %s (%d octets)");
+// Counted by its size (the count first, then the file).
+ORB_CHAINE_NOMBRE(ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD, "ImplGestionBaseUtilisateurs",
+                  "ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD",
+                  "Fichier laissé par une opération interrompue supprimé : %1:s (%0:d octet)",
+                  "Fichier laissé par une opération interrompue supprimé : %1:s (%0:d octets)");
 
 // The name under which a base file read with refused articles is kept ("<file>.erreur.bak", then
 // "<file>.erreur.1.bak" ... when taken).

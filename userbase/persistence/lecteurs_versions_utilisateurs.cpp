@@ -547,7 +547,7 @@ void TNetFormatterBaseUtilisateursAncienne::JournaliserPertes() {
     qWarning("%s", qUtf8Printable(details.isEmpty() ? infos : infos + u'\n' + details));
     return;
   }
-  journaux->AjouterEvenement(LireChaine(SAncienFichierCategorie), LireChaine(PrioriteWarning), infos, details, 1);
+  journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), infos, details, 1);
 }
 
 void TNetFormatterBaseUtilisateursAncienne::EcrireEnteteFichier(TRef<IErreur>&) {

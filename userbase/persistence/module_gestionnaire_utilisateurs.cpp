@@ -41,7 +41,6 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_OperationSuppression,
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteCopie_SS,
                                &ImplGestionBaseUtilisateurs_RS_BaseAbsenteDefaut_SS,
-                               &ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD,
                                &ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS,
                                &ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
@@ -60,5 +59,9 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ApplicationControleur_RS_DossierDonneesOccupe,
                                &ApplicationControleur_RS_AttenteBaseAncienne_SD,
                                &ApplicationControleur_RS_BaseAncienneAttendue_SD});
+  TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_ArticlesProtegesIllisibles_SSS,
+                               &ImplGestionBaseUtilisateurs_RS_AucuneCopie,
+                               &ImplGestionBaseUtilisateurs_RS_BaseEnModification});
+  TCatalogueChaines::Declarer({&ImplGestionBaseUtilisateurs_RS_ResteSupprime_SD});
   EnregistrerTransactionAppelService();
 }

@@ -255,7 +255,7 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
     FEchecCompaction = false;
     const QString texte = Format(LireChaine(SNetBaseUtiFichierDisparu_S), nom);
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-      journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, nom, 0);
+      journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), texte, nom, 0);
     else
       qWarning("%s", qUtf8Printable(texte));
     MarquerBaseEcrite();
@@ -426,7 +426,7 @@ void TNetBaseUtilisateurs::NormaliserLoginsLus() {
   if (normalises == 0 && laisses.isEmpty()) return;
   const TRef<IJournauxEvenements> journaux = GetJournauxEvenements();
   const auto journaliser = [&](const QString& ATexte) {
-    if (journaux) journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), ATexte, GetNomFichier(), 0);
+    if (journaux) journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), ATexte, GetNomFichier(), 0);
     else qWarning("%s", qUtf8Printable(ATexte));
   };
   if (normalises > 0) journaliser(FormatNombre(SNetBaseLoginsNormalises_D, normalises));

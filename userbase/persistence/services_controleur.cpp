@@ -693,7 +693,7 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
   if (ARaison && (refusDossier || !detail.isEmpty())) *ARaison = detail;
   // Nobody may be watching: the reason goes to the journal, and the caller stops with a failure.
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur),
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur),
                                LireChaine(ApplicationControleur_RS_ProblemeFichierProfils),
                                detail.isEmpty() ? gestion->GetNomFichier() : detail, 0);
   else

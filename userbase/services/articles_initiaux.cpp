@@ -20,7 +20,7 @@ namespace {
 
 void JournaliserArticlesInitiaux(const QString& APriorite, const QString& AInfos, const QString& ADetail) {
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), APriorite, AInfos, ADetail, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), APriorite, AInfos, ADetail, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));

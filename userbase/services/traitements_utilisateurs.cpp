@@ -45,7 +45,7 @@ void JournaliserEchec(const char* ATraitement, const QString& AMessage) {
   const QString infos =
       Format(LireChaine(TraitementsUtilisateurs_RS_Echec_S), QString::fromLatin1(ATraitement));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements()) {
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteErreur), infos, AMessage, 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteErreur), infos, AMessage, 0);
     return;
   }
   qWarning("%s %s", qUtf8Printable(infos), qUtf8Printable(AMessage));

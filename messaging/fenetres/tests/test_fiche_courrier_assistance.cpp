@@ -5,6 +5,8 @@
 #include "../../tests/controleur_essai.h"
 #include "../../tests/serveur_smtp_essai.h"
 #include "aide_fenetres.h"
+#include "application_graphique.h"
+#include "boite_dialogue.h"
 #include "dictionnaire_extensions.h"
 #include "fiche_courrier_assistance.h"
 #include "information_application.h"
@@ -13,6 +15,8 @@
 #include "variable_environnement_essai.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QTest>
 #include <QTimer>
@@ -187,6 +191,58 @@ TEST_F(FicheCourrierAssistance, QuestionEnvoyeeDeBoutEnBout) {
   EXPECT_TRUE(o.contains("Ligne directe :"));
   EXPECT_FALSE(o.contains("CaptureEcran"));
   for (const char b : o) EXPECT_LT(uint8_t(b), 128u);
+}
+
+// A mail the server refuses: the send's result comes through the message service in the box of an
+// error, with the error sign beside its text; the question typed is then offered again, and
+// declining it ends the command.
+TEST_F(FicheCourrierAssistance, EnvoiRefuseMontreLErreurAvecSonSigne) {
+  QTemporaryDir registre;
+  TVariableEnvironnementEssai racine("ORB_REGISTRE_UTILISATEUR", registre.path().toUtf8());
+  TServeurSmtpEssai serveur(QStringLiteral("plain"));
+  EcrireParametresSmtpEssai(serveur.Port(), true);
+  const TRef<IPileGestionMessageSimple> pile(Creer<TPileGestionMessageSimple>(CreerGestionMessageSimpleSkin(true)));
+  TSingletonDictionnaireExtensions::AjouterExtension(IPileGestionMessageSimple::IID, pile);
+  struct TSansPile {
+    ~TSansPile() { TSingletonDictionnaireExtensions::SupprimerExtension(IPileGestionMessageSimple::IID); }
+  } sansPile;
+
+  // Each modal window as it comes: the form is filled and sent, every box is looked at and closed.
+  QStringList vues;
+  QString texteErreur;
+  QPointer<QWidget> derniere;
+  QTimer repondeur;
+  QObject::connect(&repondeur, &QTimer::timeout, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w == nullptr || !w->isVisible() || w == derniere) return;
+    derniere = w;
+    if (auto* f = dynamic_cast<TFicheEnvoiCourrierAssistance*>(w)) {
+      vues << QStringLiteral("formulaire");
+      f->EditEmailDest->setText(QStringLiteral("refuse@exemple.fr"));
+      f->EditNomExpediteur->setText(QStringLiteral("M. Martin"));
+      f->EditTelephone->setText(QStringLiteral("0478123456"));
+      f->MemoDescription->setPlainText(QStringLiteral("Le planning ne s'ouvre plus"));
+      f->BtnValider->Click();
+      return;
+    }
+    auto* boite = dynamic_cast<TVmCustomBoiteDeDialogue*>(w);
+    if (boite == nullptr) return;
+    const auto* signe = boite->findChild<QLabel*>(QStringLiteral("IconeErreur"));
+    if (signe && !signe->pixmap().isNull()) {
+      vues << QStringLiteral("erreur");
+      if (const auto* t = boite->findChild<QLabel*>(QStringLiteral("TexteErreur"))) texteErreur = t->text();
+    } else {
+      vues << QStringLiteral("boîte");
+    }
+    QApplication::setActiveWindow(boite);
+    QTest::keyClick(boite, Qt::Key_Escape);
+  });
+  repondeur.start(10);
+  EXPECT_FALSE(LancerCourrierAssistanceFenetres());
+  repondeur.stop();
+  EXPECT_EQ(vues, (QStringList{QStringLiteral("formulaire"), QStringLiteral("erreur"), QStringLiteral("boîte")}));
+  EXPECT_TRUE(texteErreur.contains(QStringLiteral("refuse@exemple.fr"))) << texteErreur.toStdString();
+  EXPECT_TRUE(serveur.Courriers().isEmpty());
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "module_application.h"
 #include "module_donnees.h"
 #include "module_fondation.h"
+#include "module_apercu.h"
 #include "module_graphique.h"
+#include "module_impression.h"
 #include "module_ui.h"
 
 void EnregistrerModulesTest() {
@@ -10,4 +12,6 @@ void EnregistrerModulesTest() {
   EnregistrerModuleApplication();
   EnregistrerModuleGraphique();
   EnregistrerModuleUI();
+  EnregistrerModuleImpression();
+  EnregistrerModuleApercu();
 }

@@ -1,3 +1,9 @@
 #include "module_fondation.h"
+#include "module_impression.h"
+#include "module_imprimante.h"
 
-void EnregistrerModulesTest() { EnregistrerModuleFondation(); }
+void EnregistrerModulesTest() {
+  EnregistrerModuleFondation();
+  EnregistrerModuleImpression();
+  EnregistrerModuleImprimante();
+}

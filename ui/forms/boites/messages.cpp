@@ -55,7 +55,8 @@ void MessagePosterVidange() {
 }  // namespace
 
 void DeclarerChainesMessages() {
-  TCatalogueChaines::Declarer({&VmMessages_VmMessageInformation, &VmMessages_VmMessageConfiramtion});
+  TCatalogueChaines::Declarer(
+      {&VmMessages_VmMessageInformation, &VmMessages_VmMessageConfiramtion, &VmMessages_VmMessageErreur});
 }
 
 QString TitreApplicationMessages() {

@@ -10,6 +10,8 @@
 
 ORB_CHAINE_RESSOURCE(VmMessages_VmMessageInformation, "VmMessages", "VmMessages_VmMessageInformation", "Information");
 ORB_CHAINE_RESSOURCE(VmMessages_VmMessageConfiramtion, "VmMessages", "VmMessages_VmMessageConfiramtion", "Confirmation");
+// The caption of an error's box when its caller gives no title (messages_service.h).
+ORB_CHAINE_RESSOURCE(VmMessages_VmMessageErreur, "VmMessages", "VmMessages_VmMessageErreur", "Erreur");
 void DeclarerChainesMessages();
 
 // The application's title in box captions: the application's name from the application-information

@@ -2,17 +2,22 @@
 
 #include "application_graphique.h"
 #include "gestion_skin.h"
+#include "images.h"
 #include "journal_evenements.h"
+#include "messages.h"
 #include "messages_cases.h"
 #include "regles_message_simple.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QThread>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -211,6 +216,48 @@ void TGestionMessageSimpleSkin::AfficherMessageAvecDelai(const QString& AMessage
     if (auto* delai = dynamic_cast<IDelai*>(boite.get())) delai->SetDelai(ADelai);
   MessagesRemplirTextes(boite.get(), AType, AMessage, ATitre);
   MessagesMontrer(std::move(boite), ABloquant);
+}
+
+int32_t AfficherMessageErreur(const QString& AMessage, const QString& ATitre) {
+  if (!MessagesEcranDisponible())
+    return AfficherMessageSimple(true, AMessage, ATitre, GMS_InformationOk, GMS_BoutonFermer);
+  // Made for the box alone (no parent): the service lends it to the box and gives it back.
+  QWidget controle;
+  controle.setObjectName(QStringLiteral("MessageErreur"));
+  // White, as the content of every message box.
+  QPalette fond = controle.palette();
+  fond.setColor(QPalette::Window, Qt::white);
+  controle.setPalette(fond);
+  controle.setAutoFillBackground(true);
+  auto* icone = new QLabel(&controle);
+  icone->setObjectName(QStringLiteral("IconeErreur"));
+  if (const auto image = ChargerGraphiqueRessource(TClasseGraphique::TVmPngImage, QStringLiteral("MessageErreurIcone")))
+    icone->setPixmap(QPixmap::fromImage(image->Image));
+  icone->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+  auto* texte = new QLabel(AMessage, &controle);
+  texte->setObjectName(QStringLiteral("TexteErreur"));
+  texte->setTextFormat(Qt::PlainText);
+  texte->setWordWrap(true);
+  texte->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  QFont police(QStringLiteral("Arial"));
+  police.setPointSize(9);
+  texte->setFont(police);
+  QPalette palette = texte->palette();
+  palette.setColor(QPalette::WindowText, Qt::black);
+  texte->setPalette(palette);
+  auto* rangee = new QHBoxLayout(&controle);
+  rangee->setContentsMargins(15, 10, 15, 10);
+  rangee->setSpacing(12);
+  rangee->addWidget(icone, 0, Qt::AlignTop);
+  rangee->addWidget(texte, 1);
+  // The width of the boxes' content (418), the height the text takes there, the sign's at least.
+  constexpr int Largeur = 418;
+  const int largeurTexte = Largeur - 15 - 15 - 12 - 32;
+  const int hauteur = std::max(texte->heightForWidth(largeurTexte), 32) + 20;
+  controle.resize(Largeur, std::max(hauteur, 60));
+  // Without a title, captioned as the information and confirmation boxes are.
+  const QString titre = ATitre.isEmpty() ? CaptionMessageApplication(LireChaine(VmMessages_VmMessageErreur)) : ATitre;
+  return AfficherMessageSimple(true, AMessage, titre, GMS_Dialogue, GMS_BoutonFermer, &controle, false, true);
 }
 
 void InstallerGestionMessageSimpleSkin() {

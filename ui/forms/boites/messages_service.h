@@ -50,6 +50,13 @@ class TGestionMessageSimpleSkin : public TObjetInterfacable, public IGestionMess
 // True when a box can be shown here: a widget application, on its own thread.
 bool MessagesEcranDisponible();
 
+// An error, shown through the message service with the error sign: the skinned boxes have no
+// error kind, so the text goes, beside the sign ("MessageErreurIcone"), into a control that a box
+// of the general kind carries, with its "&Fermer" button; its caption is ATitre, or "Erreur - "
+// and the product's name and year, as the information boxes have. Waits for the box to close. Where no box can be shown, the text
+// goes where an information goes (the journal).
+int32_t AfficherMessageErreur(const QString& AMessage, const QString& ATitre = QString());
+
 // Makes the application framework create this service for its message stack whenever a widget
 // application runs; otherwise the framework keeps its screenless handler.
 void InstallerGestionMessageSimpleSkin();

@@ -194,7 +194,7 @@ void SignalerEchecsAffectation(const QStringList& AEchecs) {
   if (AEchecs.isEmpty()) return;
   const QString detail = AEchecs.join(QStringLiteral("\n"));
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), LireChaine(EcranSelection_RS_EchecsAffectation),
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), LireChaine(EcranSelection_RS_EchecsAffectation),
                                detail, 0);
   else
     qWarning("%s %s", qUtf8Printable(LireChaine(EcranSelection_RS_EchecsAffectation)), qUtf8Printable(detail));

@@ -223,6 +223,33 @@ TEST_F(MessagesService, ControlePreteEtRendu) {
   EXPECT_FALSE(controle->isHidden());
 }
 
+// An error comes in a box of the general kind with its "&Fermer" button, its text beside the
+// error sign; its caption is the title given, or "Erreur" captioned as an information box. The box
+// is grabbed into $ORB_CAPTURES_MESSAGES when it is set, for people to look at.
+TEST_F(MessagesService, ErreurAvecSonSigne) {
+  RepondeurService repondeur;
+  QString caption, texte;
+  bool signe = false;
+  repondeur.SurBoite = [&](TVmCustomBoiteDeDialogue* ABoite) {
+    caption = ABoite->Caption();
+    const auto* icone = ABoite->findChild<QLabel*>(QStringLiteral("IconeErreur"));
+    signe = icone && !icone->pixmap().isNull() && icone->isVisibleTo(ABoite);
+    if (const auto* t = ABoite->findChild<QLabel*>(QStringLiteral("TexteErreur"))) texte = t->text();
+    if (const QString dossier = qEnvironmentVariable("ORB_CAPTURES_MESSAGES"); !dossier.isEmpty())
+      ABoite->grab().save(dossier + QStringLiteral("/MessageErreur%1.png").arg(repondeur.Boutons.size()));
+  };
+  const QString message = QStringLiteral("Le serveur a refusé le courrier.\r\nVérifiez l'adresse du destinataire.");
+  EXPECT_EQ(AfficherMessageErreur(message), mrOk);
+  EXPECT_EQ(caption, CaptionMessageApplication(QStringLiteral("Erreur")));
+  EXPECT_TRUE(signe);
+  EXPECT_EQ(texte, message);
+  ASSERT_EQ(repondeur.Boutons.size(), 1);
+  EXPECT_EQ(repondeur.Boutons[0], QStringList{QStringLiteral("&Fermer")});
+  EXPECT_EQ(AfficherMessageErreur(QStringLiteral("Échec"), QStringLiteral("L'envoi de SMS est impossible")), mrOk);
+  EXPECT_EQ(caption, QStringLiteral("L'envoi de SMS est impossible"));
+  EXPECT_EQ(BoitesRestantes(), 0);
+}
+
 // Keeps each event's category, priority and information text.
 class JournauxEvenementsEssai : public TJournauxEssaiVides {
  public:

@@ -1,0 +1,21 @@
+// The library's registration: a second call is harmless, and every text it declares in its
+// sources is then in the catalogue (the language modules are written from it: a text missing
+// there could be neither written into them nor translated).
+
+#include "chaines_ressources.h"
+#include "module_apercu.h"
+#include "textes_declares_essai.h"
+
+#include <gtest/gtest.h>
+
+TEST(ModuleApercu, EnregistrementRepete) { EnregistrerModuleApercu(); }
+
+TEST(ModuleApercu, ChaqueTexteDeclareEstAuCatalogue) {
+  const std::vector<TypeTexteDeclareEssai> textes =
+      TextesDeclaresDansLesSources(QStringLiteral(ORB_SOURCE_DIR "/printing/apercu"), {QStringLiteral("/tests/")});
+  EXPECT_GE(textes.size(), 30u);
+  QStringList absents;
+  for (const TypeTexteDeclareEssai& t : textes)
+    if (!TCatalogueChaines::Chercher(t.Module, t.Identifiant)) absents << t.Module + u'.' + t.Identifiant;
+  EXPECT_TRUE(absents.isEmpty()) << absents.join(QStringLiteral(", ")).toStdString();
+}

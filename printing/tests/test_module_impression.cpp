@@ -1,0 +1,22 @@
+// The library's registration: a second call is harmless, and every text it declares in its
+// sources is then in the catalogue (the language modules are written from it: a text missing
+// there could be neither written into them nor translated).
+
+#include "chaines_ressources.h"
+#include "module_impression.h"
+#include "textes_declares_essai.h"
+
+#include <gtest/gtest.h>
+
+TEST(ModuleImpression, EnregistrementRepete) { EnregistrerModuleImpression(); }
+
+TEST(ModuleImpression, ChaqueTexteDeclareEstAuCatalogue) {
+  const std::vector<TypeTexteDeclareEssai> textes =
+      TextesDeclaresDansLesSources(QStringLiteral(ORB_SOURCE_DIR "/printing"),
+                                   {QStringLiteral("/tests/"), QStringLiteral("/apercu/"), QStringLiteral("/imprimante/")});
+  EXPECT_GE(textes.size(), 18u);
+  QStringList absents;
+  for (const TypeTexteDeclareEssai& t : textes)
+    if (!TCatalogueChaines::Chercher(t.Module, t.Identifiant)) absents << t.Module + u'.' + t.Identifiant;
+  EXPECT_TRUE(absents.isEmpty()) << absents.join(QStringLiteral(", ")).toStdString();
+}
