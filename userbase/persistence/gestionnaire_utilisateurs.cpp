@@ -815,8 +815,11 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
-  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
+  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed;
+  // a batch of a long operation (the window's import) open between two of its items is committed
+  // first, so that a peer is served while such an operation runs.
   if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
+    if (auto* net = dynamic_cast<TTransactionsNetBase*>(transactions)) net->ValiderLotEntreElements();
     TRef<ITransactionBase> courante;
     transactions->GetTransactionCourante(courante);
     if (courante)
