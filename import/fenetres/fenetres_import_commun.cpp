@@ -17,7 +17,9 @@
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QBitmap>
@@ -40,14 +42,77 @@ std::function<void(IProgression*)>& AttenteImportObservateur() {
 constexpr int LignesRapportSansDefilement = 12;
 }  // namespace
 
+namespace {
+
+// The wait window's progression, which also turns the event loop for the peers now and then.
+class TProgressionServie : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit TProgressionServie(IProgression* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {
+    FDernier.start();
+  }
+  bool GetInterrompu() override {
+    Servir();
+    return FFenetre && FFenetre->GetInterrompu();
+  }
+  void SetTexte(const QString& ATexte) override {
+    if (FFenetre) FFenetre->SetTexte(ATexte);
+    Servir();
+  }
+  void SetTexteInfoProgression(const QString& ATexte) override {
+    if (FFenetre) FFenetre->SetTexteInfoProgression(ATexte);
+    Servir();
+  }
+  void SetValeur(uint32_t AValeur) override {
+    if (FFenetre) FFenetre->SetValeur(AValeur);
+    Servir();
+  }
+  void SetValeurMin(uint32_t AValeur) override {
+    if (FFenetre) FFenetre->SetValeurMin(AValeur);
+  }
+  void SetValeurMax(uint32_t AValeur) override {
+    if (FFenetre) FFenetre->SetValeurMax(AValeur);
+  }
+  void Incrementer(int32_t ADelta) override {
+    if (FFenetre) FFenetre->Incrementer(ADelta);
+    Servir();
+  }
+  void SetOptions(uint8_t AOptions) override {
+    if (FFenetre) FFenetre->SetOptions(AOptions);
+  }
+  uint8_t GetOptions() override { return FFenetre ? FFenetre->GetOptions() : 0; }
+  void Afficher() override {
+    if (FFenetre) FFenetre->Afficher();
+  }
+  void Masquer() override {
+    if (FFenetre) FFenetre->Masquer();
+  }
+
+ protected:
+  ~TProgressionServie() override = default;
+
+ private:
+  void Servir() {
+    if (FDernier.elapsed() < IntervalleServicePairsImport) return;
+    FDernier.restart();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  TRef<IProgression> FFenetre;
+  QElapsedTimer FDernier;
+};
+
+}  // namespace
+
 TAttenteImport::TAttenteImport(const QString& ATexte)
     : FProgression(CreerFenetreAttente(ATexte.isEmpty() ? LireChaine(FicheImport_RS_ImportEnCours) : ATexte,
-                                       opAfficherTexteProgression | opRafraichissementLimite, true)) {}
+                                       opAfficherTexteProgression | opRafraichissementLimite, true)),
+      FServie(Creer<TProgressionServie>(FProgression.get())) {}
 
 TAttenteImport::~TAttenteImport() {
   if (!FProgression) return;
   if (AttenteImportObservateur()) AttenteImportObservateur()(FProgression.get());
   FProgression->Masquer();
+  FServie = nullptr;
   FProgression = nullptr;
 }
 

@@ -39,16 +39,25 @@ QString ClassePlacementImport(const QWidget* AFenetre);
 // The wait window of an import run, shown at once, hidden and freed by its holder: a gauge that a
 // source fills as it goes (its maximum the lines or entries to read), with the count of those read,
 // refreshed at most twice a second; the text says what is being done.
+//
+// The progression it gives the source (Progression) also lets the peers be served while the run
+// goes on: at a call of the source (between two records, never inside one), once
+// IntervalleServicePairsImport ms have passed since the last time, the event loop runs what is
+// waiting, the connections' orders and the timers included; input still waits (the wait window is
+// modal). A peer's change made then commits the run's open batch first and never joins it
+// (TLotTransactions), so that it is on the disk when the peer is told.
+inline constexpr int IntervalleServicePairsImport = 40;
 class TAttenteImport {
  public:
   explicit TAttenteImport(const QString& ATexte = QString());
   ~TAttenteImport();
   TAttenteImport(const TAttenteImport&) = delete;
   TAttenteImport& operator=(const TAttenteImport&) = delete;
-  IProgression* Progression() const { return FProgression.get(); }
+  IProgression* Progression() const { return FServie.get(); }
 
  private:
   TRef<IProgression> FProgression;
+  TRef<IProgression> FServie;
 };
 // Tests look at each import's wait window just before it goes (the count it reached).
 void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur);
