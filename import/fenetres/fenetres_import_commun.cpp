@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "format.h"
+#include "gestionnaire_utilisateurs.h"
+#include "tables_utilisateurs.h"
+#include "transaction_base.h"
 #include "import_avec_rapport.h"
 #include "import_export.h"
 #include "journal_evenements.h"
@@ -44,27 +47,36 @@ constexpr int LignesRapportSansDefilement = 12;
 
 namespace {
 
-// The wait window's progression, which also turns the event loop for the peers now and then.
+// Whether a transaction of the live user base is open (a run's batch between two records).
+bool TransactionBaseOuverte() {
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  TBaseXiUtilisateurs* base = gestion ? gestion->GetBaseXi() : nullptr;
+  IBaseTrans* transactions = base ? base->BaseTrans() : nullptr;
+  if (!transactions) return false;
+  TRef<ITransactionBase> courante;
+  transactions->GetTransactionCourante(courante);
+  return courante.get() != nullptr;
+}
+
+// The wait window's progression as the run's source sees it: its values are handed to the window,
+// and the event loop turned, only between two batches (see TAttenteImport).
 class TProgressionServie : public TObjetInterfacable, public IProgression {
   ORB_INTERFACES(TObjetInterfacable, IProgression)
  public:
-  explicit TProgressionServie(IProgression* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {
-    FDernier.start();
-  }
+  explicit TProgressionServie(IProgression* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {}
   bool GetInterrompu() override {
     Servir();
     return FFenetre && FFenetre->GetInterrompu();
   }
   void SetTexte(const QString& ATexte) override {
     if (FFenetre) FFenetre->SetTexte(ATexte);
-    Servir();
   }
   void SetTexteInfoProgression(const QString& ATexte) override {
     if (FFenetre) FFenetre->SetTexteInfoProgression(ATexte);
-    Servir();
   }
   void SetValeur(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeur(AValeur);
+    FValeur = AValeur;
+    FValeurAJour = false;
     Servir();
   }
   void SetValeurMin(uint32_t AValeur) override {
@@ -74,7 +86,8 @@ class TProgressionServie : public TObjetInterfacable, public IProgression {
     if (FFenetre) FFenetre->SetValeurMax(AValeur);
   }
   void Incrementer(int32_t ADelta) override {
-    if (FFenetre) FFenetre->Incrementer(ADelta);
+    FValeur = uint32_t(std::max<int64_t>(0, int64_t(FValeur) + ADelta));
+    FValeurAJour = false;
     Servir();
   }
   void SetOptions(uint8_t AOptions) override {
@@ -85,7 +98,13 @@ class TProgressionServie : public TObjetInterfacable, public IProgression {
     if (FFenetre) FFenetre->Afficher();
   }
   void Masquer() override {
+    Actualiser();
     if (FFenetre) FFenetre->Masquer();
+  }
+  // The window told the last count, without turning the event loop.
+  void Actualiser() {
+    if (FFenetre && !FValeurAJour) FFenetre->SetValeur(FValeur);
+    FValeurAJour = true;
   }
 
  protected:
@@ -93,23 +112,32 @@ class TProgressionServie : public TObjetInterfacable, public IProgression {
 
  private:
   void Servir() {
-    if (FDernier.elapsed() < IntervalleServicePairsImport) return;
-    FDernier.restart();
+    if (FDernier.isValid() && FDernier.elapsed() < IntervalleServicePairsImport) return;
+    if (TransactionBaseOuverte()) return;
+    FDernier.start();
+    Actualiser();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
   TRef<IProgression> FFenetre;
   QElapsedTimer FDernier;
+  uint32_t FValeur = 0;
+  bool FValeurAJour = true;
 };
 
 }  // namespace
 
 TAttenteImport::TAttenteImport(const QString& ATexte)
     : FProgression(CreerFenetreAttente(ATexte.isEmpty() ? LireChaine(FicheImport_RS_ImportEnCours) : ATexte,
-                                       opAfficherTexteProgression | opRafraichissementLimite, true)),
-      FServie(Creer<TProgressionServie>(FProgression.get())) {}
+                                       opAfficherTexteProgression | opRafraichissementLimite, true)) {
+  auto* servie = Creer<TProgressionServie>(FProgression.get());
+  FServie = TRef<IProgression>(servie);
+  FActualiser = [servie] { servie->Actualiser(); };
+}
 
 TAttenteImport::~TAttenteImport() {
   if (!FProgression) return;
+  // The last count the run reached, which the window was not told while a batch was open.
+  if (FActualiser) FActualiser();
   if (AttenteImportObservateur()) AttenteImportObservateur()(FProgression.get());
   FProgression->Masquer();
   FServie = nullptr;

@@ -40,12 +40,15 @@ QString ClassePlacementImport(const QWidget* AFenetre);
 // source fills as it goes (its maximum the lines or entries to read), with the count of those read,
 // refreshed at most twice a second; the text says what is being done.
 //
-// The progression it gives the source (Progression) also lets the peers be served while the run
-// goes on: at a call of the source (between two records, never inside one), once
-// IntervalleServicePairsImport ms have passed since the last time, the event loop runs what is
-// waiting, the connections' orders and the timers included; input still waits (the wait window is
-// modal). A peer's change made then commits the run's open batch first and never joins it
-// (TLotTransactions), so that it is on the disk when the peer is told.
+// The progression it gives the source (Progression) also serves the peers while the run goes on,
+// between two batches of records, as the deletion of many users does: at a call of the source made
+// while no transaction of the user base is open (the run's batch has just been committed, at most
+// every 200 ms), once IntervalleServicePairsImport ms have passed since the last time, the wait
+// window is told where the run is and the event loop runs what is waiting, the connections' orders
+// and the timers included; input still waits (the wait window is modal). While a batch is open the
+// event loop does not turn (the wait window is told nothing), so that a peer's change never makes
+// the run commit a batch early, which would cost the run and the peer a sync of the disk each; it
+// is answered after the batch, within its 200 ms, its own change on the disk when it is told.
 inline constexpr int IntervalleServicePairsImport = 40;
 class TAttenteImport {
  public:
@@ -58,6 +61,7 @@ class TAttenteImport {
  private:
   TRef<IProgression> FProgression;
   TRef<IProgression> FServie;
+  std::function<void()> FActualiser;
 };
 // Tests look at each import's wait window just before it goes (the count it reached).
 void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur);
