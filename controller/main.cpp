@@ -2,7 +2,6 @@
 // runs its message loop with the idle-time services, stops in order on SIGTERM, SIGINT or SIGHUP, and
 // refuses a second copy on the same machine.
 
-#include <malloc.h>
 #include <sys/resource.h>
 
 #include "application_qt.h"
@@ -12,6 +11,7 @@
 #include "fenetre_application.h"
 #include "hooks_traduction.h"
 #include "initialisation_application.h"
+#include "memoire_processus.h"
 #include "module_fondation.h"
 #include "noyau_application.h"
 #include "parametres_processus.h"
@@ -28,17 +28,6 @@ void LeverLimiteDescripteurs() {
   if (getrlimit(RLIMIT_NOFILE, &limite) != 0 || limite.rlim_cur >= limite.rlim_max) return;
   limite.rlim_cur = limite.rlim_max;
   setrlimit(RLIMIT_NOFILE, &limite);
-}
-
-// Large blocks (a whole base sent to a data server is tens of megabytes, copied a few times on its
-// way to the connection) come from the heap and, once freed, stay there for the next ones, up to a
-// bound, instead of being mapped afresh each time: every page of a new mapping costs a fault when it
-// is first written, which on a virtual machine made such a send hold the main thread for a second,
-// and every peer and the window with it.
-constexpr size_t BlocsRecyclesMax = size_t(256) << 20;
-void RecyclerGrandsBlocs() {
-  mallopt(M_MMAP_THRESHOLD, int(BlocsRecyclesMax));
-  mallopt(M_TRIM_THRESHOLD, int(BlocsRecyclesMax));
 }
 
 // The run of one application object under the Qt application object of its kind.
@@ -64,7 +53,7 @@ int ExecuterControleur(int& argc, char** argv, bool AAvecFenetre) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  RecyclerGrandsBlocs();
+  plateforme::RecyclerGrandsBlocs();
   LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
   QStringList arguments;
