@@ -93,10 +93,10 @@ class MesureImportPairs(ArretPendantImport):
         self.sans_pairs = options.sans_pairs
         self.fin = threading.Event()
         self.reponses = []  # (kind, start, duration, refused, why)
-        self.fenetre = []
+        self.peintures = []
         self.tailles = []
 
-    def pair(self, genre, fin):
+    def lancer_pair(self, genre, fin):
         p = subprocess.Popen([sys.executable, "-u", PAIRS, genre, str(self.port_tcp), fin], stdout=subprocess.PIPE,
                              text=True)
         if p.stdout.readline().strip() != "PRET":
@@ -116,7 +116,7 @@ class MesureImportPairs(ArretPendantImport):
         while not self.fin.is_set():
             d = sonde.mesurer(self.fin)
             if d is not None:
-                self.fenetre.append(d)
+                self.peintures.append(d)
             time.sleep(0.2)
         sonde.fermer()
 
@@ -146,7 +146,7 @@ class MesureImportPairs(ArretPendantImport):
         f = self.ouvrir_import(self.ecrire_csv())
         taille0 = os.path.getsize(self.base)
         fin_pairs = os.path.join(self.racine, "fin-pairs")
-        pairs = [] if self.sans_pairs else [self.pair("createur", fin_pairs), self.pair("donnees", fin_pairs)]
+        pairs = [] if self.sans_pairs else [self.lancer_pair("createur", fin_pairs), self.lancer_pair("donnees", fin_pairs)]
         lecteurs = [threading.Thread(target=self.lire, args=(p,), daemon=True) for p in pairs]
         for l in lecteurs:
             l.start()
@@ -175,7 +175,7 @@ class MesureImportPairs(ArretPendantImport):
         self.etape.voir("rapport : %s" % " ".join(self.texte_fenetre(boite).split()))
         self.fermer_boite(boite)
         # The floor of a fetch: the base at rest.
-        repos = self.pair("repos", fin_pairs + "-repos")
+        repos = self.lancer_pair("repos", fin_pairs + "-repos")
         self.lire(repos)
 
         self.etape.voir("charge de la machine (1, 5, 15 min) au début %s, à la fin %s"
@@ -201,7 +201,7 @@ class MesureImportPairs(ArretPendantImport):
         refus = [r for r in dans if r[3]]
         self.etape.voir("appels refusés : %d%s" % (len(refus), "".join(" ; %s : %s" % (r[0], r[4]) for r in refus[:3])))
         self.etape.voir(resume("base entière au repos", [r[2] for r in self.reponses if r[0] == "repos" and not r[3]]))
-        self.etape.voir(resume("fenêtre repeinte", self.fenetre))
+        self.etape.voir(resume("fenêtre repeinte", self.peintures))
 
     def executer(self):
         code = self.mettre_en_place()
