@@ -27,9 +27,27 @@
 // - SuppressionGrandeBase/N: N users of a base of 100,000 deleted as the users screen deletes a
 //   range (by batches), beside the import's rate into the same base in the same run (see the
 //   function).
+// - ImportAvecPairs: 100,000 users imported into a new base while the controller's server serves a
+//   peer that creates users and a data server that fetches the whole base and makes its own orders,
+//   beside the same import with no peer in the same run: what the peers waited, the longest the
+//   event loop went unturned (what the window waits), and the import's rate with and without them
+//   (see the function).
 
 #include "articles_initiaux.h"
+#include "autorisation_utilisateur_actif.h"
 #include "base_utilisateurs_banc.h"
+#include "communication_tcp_serveur.h"
+#include "dictionnaire_extensions.h"
+#include "interlocuteur.h"
+#include "interlocuteurs_reseau.h"
+#include "memoire_processus.h"
+#include "module_reseau.h"
+#include "parametres_securite.h"
+#include "persistance_parametres.h"
+#include "proxies_services.h"
+#include "serveur_controleur.h"
+#include "services_controleur.h"
+#include "utilisateur_connecte.h"
 #include "compteur_allocations.h"
 #include "import_utilisateurs.h"
 #include "objet_interfacable.h"
@@ -44,7 +62,9 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -499,6 +519,364 @@ void SuppressionGrandeBase(benchmark::State& AEtat) {
   AEtat.counters["avant_par_s"] = secondesAvant > 0 ? double(avant) / secondesAvant : 0;
 }
 
+// As the program starts its server (the interlocutor manager, the server with its interlocutor 8,
+// the user base of the data folder, the connected-user service), on loopback, any port, the user
+// base's super user acting as the window's user; stopped and freed by the destructor.
+class TServeurImportBanc {
+ public:
+  bool Demarrer() {
+    if (!GetGestionnaireInterlocuteurs()) {
+      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
+      FGestionnaireAjoute = true;
+    }
+    FServeur = Creer<TVmServeurLicences>();
+    FServeur->SetPortTcpServeur(QStringLiteral("0"));
+    FServeur->SetPortUdpServeur(QStringLiteral("0"));
+    FServeur->SetPortTcp(QStringLiteral("0"));
+    FServeur->SetPortUdp(QStringLiteral("0"));
+    FServeur->SetUdpActive(false);
+    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
+    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
+                                                      std::make_unique<TListeProxiesServicesInvocables>());
+    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
+    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
+    FBaseDemarree = DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr);
+    if (!FBaseDemarree) return false;
+    TSingletonDictionnaireExtensions::AjouterExtension(
+        IGestionUtilisateurConnecte::IID, TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
+                                              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
+    FSecurite = TRef<TParametreSecuriteClientServeur>(
+        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
+    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
+    FSecurite->Recharger();
+    FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(Base()->GetTableUtilisateur()));
+    FServeur->ActiverSelonOptions();
+    return FServeur->EstActif() && Port() != 0;
+  }
+  uint16_t Port() const { return FServeur->GetTransportTcp()->GetPortServeur(); }
+  TBaseXiUtilisateurs* Base() const { return FBaseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr; }
+  ~TServeurImportBanc() {
+    if (!FServeur) return;
+    FActeur.reset();
+    FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    FSecurite = nullptr;
+    if (FBaseDemarree) {
+      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
+      ArreterBaseUtilisateurs();
+    }
+    FInstanciateur = nullptr;
+    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
+    FInterlocuteur8 = nullptr;
+    FServeur->Liberer();
+    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+
+ private:
+  TVmServeurLicences* FServeur = nullptr;
+  bool FGestionnaireAjoute = false;
+  bool FBaseDemarree = false;
+  TRef<IInterlocuteur> FInterlocuteur8;
+  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
+  TRef<TParametreSecuriteClientServeur> FSecurite;
+  std::unique_ptr<TPorteeUtilisateurActif> FActeur;
+};
+
+// The gauge of a run as the window's import gives it to its source (TAttenteImport): each tenth's
+// instant, and the event loop turned, the connections' orders and the timers included, at a call of
+// the source made while no transaction of the base is open (between two batches), at most every
+// 40 ms. The longest stretch between two of these turns (the previous turn's work included) is the
+// longest a window event waited.
+class JaugeFenetre : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit JaugeFenetre(int32_t ALignes) : TObjetInterfacable(false), FPas(std::max(ALignes / 10, 1)) {}
+  ~JaugeFenetre() override = default;
+  bool GetInterrompu() override { return false; }
+  void SetTexte(const QString&) override {}
+  void SetTexteInfoProgression(const QString&) override {}
+  void SetValeur(uint32_t AValeur) override {
+    const auto maintenant = THorlogeImport::now();
+    if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(maintenant);
+    if (FTour == THorlogeImport::time_point{}) FTour = maintenant;
+    if (maintenant - FTour < std::chrono::milliseconds(40)) return;
+    const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+    IBaseTrans* transactions = gestion && gestion->GetBaseXi() ? gestion->GetBaseXi()->BaseTrans() : nullptr;
+    TRef<ITransactionBase> courante;
+    if (transactions) transactions->GetTransactionCourante(courante);
+    if (courante) return;
+    EcartMax = std::max(EcartMax, maintenant - FTour);
+    FTour = maintenant;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  void SetValeurMin(uint32_t) override {}
+  void SetValeurMax(uint32_t) override {}
+  void Incrementer(int32_t) override {}
+  void SetOptions(uint8_t) override {}
+  uint8_t GetOptions() override { return 0; }
+  void Afficher() override {}
+  void Masquer() override {}
+  std::vector<THorlogeImport::time_point> Instants;
+  THorlogeImport::duration EcartMax{};
+
+ private:
+  int32_t FPas;
+  THorlogeImport::time_point FTour{};
+};
+
+// One run: the file's users imported into the live base; the gauge's instants and the time.
+struct TMesureImport {
+  bool Ok = false;
+  double Secondes = 0;
+  double SecondesProcesseurPrincipal = 0;
+  double ParSMin = 0;
+  double EcartMaxMs = 0;
+  THorlogeImport::time_point Debut, Fin;
+};
+
+TMesureImport ImporterFichier(const QString& ANomFichier, int32_t ALignes) {
+  TMesureImport m;
+  QFile fichier(ANomFichier);
+  if (!fichier.open(QIODevice::ReadOnly)) return m;
+  TOptionsFormatImportOb format;
+  TSourceImportTxt source(&fichier, u';', 1, &format, nullptr);
+  JaugeFenetre jauge(ALignes + 1);
+  source.SetProgression(&jauge);
+  auto import = TImportExport::Creer<TImportUtilisateurs>();
+  std::unique_ptr<TCorrespondanceImport> corresp;
+  source.InitialiserCorrespondance(corresp);
+  const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
+  for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
+  const auto processeurFil = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+  };
+  const double processeur = processeurFil();
+  m.Debut = THorlogeImport::now();
+  const int32_t acceptes = import->LancerImport(source, *corresp, TypeHandlerImportExport());
+  m.Fin = THorlogeImport::now();
+  m.SecondesProcesseurPrincipal = processeurFil() - processeur;
+  source.SetProgression(nullptr);
+  m.Ok = acceptes == ALignes;
+  m.Secondes = std::chrono::duration<double>(m.Fin - m.Debut).count();
+  m.EcartMaxMs = std::chrono::duration<double, std::milli>(jauge.EcartMax).count();
+  THorlogeImport::time_point precedent = m.Debut;
+  m.ParSMin = 1e18;
+  for (const auto& instant : jauge.Instants) {
+    const double s = std::chrono::duration<double>(instant - precedent).count();
+    m.ParSMin = std::min(m.ParSMin, s > 0 ? double(ALignes / 10) / s : 1e18);
+    precedent = instant;
+  }
+  return m;
+}
+
+// A peer of bench/pairs_import.py in a process of its own, and the answers it printed.
+class TPairImport {
+ public:
+  TPairImport(const char* AGenre, uint16_t APort, const QString& AFin) {
+    FProcessus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    FProcessus.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral(ORB_SOURCE_DIR "/bench/pairs_import.py"), QString::fromLatin1(AGenre),
+                      QString::number(APort), AFin});
+  }
+  ~TPairImport() {
+    if (FProcessus.state() == QProcess::NotRunning) return;
+    FProcessus.kill();
+    FProcessus.waitForFinished(5000);
+  }
+  // Logged in (the server answering meanwhile); false past 120 s or when the process ended.
+  bool AttendrePret() {
+    const auto fin = THorlogeImport::now() + std::chrono::seconds(120);
+    while (THorlogeImport::now() < fin) {
+      Lire();
+      if (FPret) return true;
+      if (FProcessus.state() == QProcess::NotRunning) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return false;
+  }
+  // Every line printed until the process ends (the server answering meanwhile).
+  void Terminer() {
+    const auto fin = THorlogeImport::now() + std::chrono::seconds(600);
+    while (FProcessus.state() != QProcess::NotRunning && THorlogeImport::now() < fin) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      FProcessus.waitForFinished(10);
+    }
+    Lire();
+  }
+  struct TReponse {
+    QString Genre;
+    double Debut = 0, Duree = 0;
+    bool Refus = false;
+    QString Raison;
+  };
+  std::vector<TReponse> Reponses;
+
+ private:
+  void Lire() {
+    FTampon += FProcessus.readAllStandardOutput();
+    qsizetype fin;
+    while ((fin = FTampon.indexOf('\n')) >= 0) {
+      const QString ligne = QString::fromUtf8(FTampon.left(fin));
+      FTampon.remove(0, fin + 1);
+      if (ligne == QLatin1String("PRET")) {
+        FPret = true;
+        continue;
+      }
+      const QStringList champs = ligne.split(QLatin1Char(' '));
+      if (champs.size() < 4 || (champs[0] != QLatin1String("OK") && champs[0] != QLatin1String("REFUS"))) continue;
+      TReponse r;
+      r.Refus = champs[0] == QLatin1String("REFUS");
+      r.Genre = champs[1];
+      r.Debut = champs[2].toDouble();
+      r.Duree = champs[3].toDouble();
+      r.Raison = champs.mid(4).join(QLatin1Char(' '));
+      Reponses.push_back(r);
+    }
+  }
+  QProcess FProcessus;
+  QByteArray FTampon;
+  bool FPret = false;
+};
+
+double SecondesMonotones(THorlogeImport::time_point AInstant) {
+  return std::chrono::duration<double>(AInstant.time_since_epoch()).count();
+}
+
+// ImportAvecPairs: 100,000 new users imported from a file (4.5 MB, read in pieces as the window
+// reads it) into a new base of the controller's data folder, by the whole run the window makes,
+// while the controller's server component (on loopback) serves two peers of the tests' independent
+// client, each in a process of its own (bench/pairs_import.py): one that creates users one after
+// the other, 0.1 s apart, and a data server that fetches the whole base, then makes thirty orders
+// of its own 0.5 s apart, over and over. The gauge turns the event loop every 40 ms between two
+// records, as the import window's wait window does. Beside it in the same iteration, the same
+// import into another new base with no peer: the floor.
+// Counters: "pairs_par_s_min" and "seul_par_s_min" the slowest tenth of the lines in users per
+// second with the peers and alone, "ratio_min" their quotient, "ratio" the import's whole time
+// with the peers over alone; "creation_med_ms"/"creation_max_ms", "ordre_med_ms"/"ordre_max_ms",
+// "base_med_ms"/"base_max_ms" what the peers waited for each kind of call made during the import
+// (the aim: every call within 2 s), "refus" the calls refused, "base_repos_ms" the whole base
+// fetched once the import and the peers are done (the floor of a fetch of that base, the median of
+// three), "fenetre_max_ms" and
+// "fenetre_seul_max_ms" the longest the event loop went unturned with the peers and alone;
+// "pairs_cpu_s", "seul_cpu_s" and "ratio_cpu" the main thread's processor time during the import
+// (the import's work and, with the peers, the serving of their calls and of the changes they are
+// sent), which a machine shared with other work disturbs less than the wall clock.
+void ImportAvecPairs(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  static const bool reseau = [] {
+    EnregistrerModuleReseau();
+    return true;
+  }();
+  (void)reseau;
+  // The allocator as the program sets it.
+  plateforme::RecyclerGrandsBlocs();
+  constexpr int32_t lignes = 100000;
+  QTemporaryDir dossier;
+  const QString nomFichier = dossier.filePath(QStringLiteral("eleves.csv"));
+  {
+    QFile fichier(nomFichier);
+    if (!fichier.open(QIODevice::WriteOnly)) {
+      AEtat.SkipWithError("fichier");
+      return;
+    }
+    fichier.write("Nom;Prenom;Login;Mail\n");
+    for (int32_t i = 0; i < lignes; ++i)
+      fichier.write(QStringLiteral("Nom%1;Prénom%1;L%1;u%1@exemple.fr\n").arg(i, 6, 10, QLatin1Char('0')).toUtf8());
+  }
+  TMesureImport seul, avecPairs;
+  std::vector<TPairImport::TReponse> reponses;
+  double repos = 0;
+  for (auto _ : AEtat) {
+    // A new base in a data folder of its own, the server on it.
+    const auto executer = [&](bool APairs, const QString& ASousDossier) -> TMesureImport {
+      const QString donnees = dossier.filePath(ASousDossier);
+      QDir().mkpath(donnees + QStringLiteral("/registre"));
+      qputenv("ORB_DOSSIER_DONNEES", donnees.toUtf8());
+      qputenv("ORB_REGISTRE_MACHINE", (donnees + QStringLiteral("/registre")).toUtf8());
+      qputenv("ORB_REGISTRE_UTILISATEUR", (donnees + QStringLiteral("/registre")).toUtf8());
+      TServeurImportBanc serveur;
+      if (!serveur.Demarrer()) return {};
+      const QString fin = donnees + QStringLiteral("/fin-pairs");
+      std::vector<std::unique_ptr<TPairImport>> pairs;
+      if (APairs)
+        for (const char* genre : {"createur", "donnees"}) {
+          pairs.push_back(std::make_unique<TPairImport>(genre, serveur.Port(), fin));
+          if (!pairs.back()->AttendrePret()) return {};
+        }
+      TMesureImport m = ImporterFichier(nomFichier, lignes);
+      if (APairs) {
+        QFile(fin).open(QIODevice::WriteOnly);
+        for (auto& p : pairs) {
+          p->Terminer();
+          reponses.insert(reponses.end(), p->Reponses.begin(), p->Reponses.end());
+        }
+        // The floor of a fetch: the same base fetched at rest, three times.
+        TPairImport repos("repos", serveur.Port(), fin + QStringLiteral("-repos"));
+        if (repos.AttendrePret()) {
+          repos.Terminer();
+          reponses.insert(reponses.end(), repos.Reponses.begin(), repos.Reponses.end());
+        }
+      }
+      return m;
+    };
+    AEtat.PauseTiming();
+    seul = executer(false, QStringLiteral("seul"));
+    AEtat.ResumeTiming();
+    avecPairs = executer(true, QStringLiteral("pairs"));
+    if (!seul.Ok || !avecPairs.Ok) {
+      AEtat.SkipWithError("import incomplet ou serveur non démarré");
+      return;
+    }
+  }
+  const double debut = SecondesMonotones(avecPairs.Debut), fin = SecondesMonotones(avecPairs.Fin);
+  const auto mediane = [](std::vector<double> AValeurs) {
+    if (AValeurs.empty()) return 0.0;
+    std::sort(AValeurs.begin(), AValeurs.end());
+    return AValeurs[AValeurs.size() / 2];
+  };
+  std::vector<double> basesRepos;
+  for (const auto& r : reponses)
+    if (r.Genre == QLatin1String("repos") && !r.Refus) basesRepos.push_back(r.Duree * 1000);
+  int refus = 0;
+  for (const char* genre : {"creation", "ordre", "base"}) {
+    std::vector<double> durees;
+    for (const auto& r : reponses) {
+      if (r.Genre != QLatin1String(genre)) continue;
+      if (r.Debut < debut || r.Debut > fin) continue;
+      if (r.Refus) {
+        ++refus;
+        std::fprintf(stderr, "refusé (%s, %.1f s après le début) : %s\n", genre, r.Debut - debut, qPrintable(r.Raison));
+        continue;
+      }
+      durees.push_back(r.Duree * 1000);
+    }
+    const std::string nom(genre);
+    AEtat.counters[nom + "_med_ms"] = mediane(durees);
+    AEtat.counters[nom + "_max_ms"] = durees.empty() ? 0 : *std::max_element(durees.begin(), durees.end());
+    AEtat.counters[nom + "_n"] = double(durees.size());
+  }
+  repos = mediane(basesRepos);
+  AEtat.counters["refus"] = refus;
+  AEtat.counters["base_repos_ms"] = repos;
+  AEtat.counters["pairs_par_s_min"] = avecPairs.ParSMin;
+  AEtat.counters["seul_par_s_min"] = seul.ParSMin;
+  AEtat.counters["ratio_min"] = seul.ParSMin > 0 ? avecPairs.ParSMin / seul.ParSMin : 0;
+  AEtat.counters["ratio"] = seul.Secondes > 0 ? avecPairs.Secondes / seul.Secondes : 0;
+  AEtat.counters["pairs_s"] = avecPairs.Secondes;
+  AEtat.counters["seul_s"] = seul.Secondes;
+  // The main thread's processor time: what serving the peers adds to its work, which a machine
+  // shared with other work disturbs less than the wall clock.
+  AEtat.counters["pairs_cpu_s"] = avecPairs.SecondesProcesseurPrincipal;
+  AEtat.counters["seul_cpu_s"] = seul.SecondesProcesseurPrincipal;
+  if (seul.SecondesProcesseurPrincipal > 0)
+    AEtat.counters["ratio_cpu"] = avecPairs.SecondesProcesseurPrincipal / seul.SecondesProcesseurPrincipal;
+  AEtat.counters["fenetre_max_ms"] = avecPairs.EcartMaxMs;
+  AEtat.counters["fenetre_seul_max_ms"] = seul.EcartMaxMs;
+}
+
 }  // namespace
 
 BENCHMARK(SuppressionGrandeBase)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -507,3 +885,5 @@ BENCHMARK(ColonnesApercu)->Arg(64)->Arg(256)->Arg(1024)->Arg(51200)->Unit(benchm
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApercuOption_51Mo)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Last: it sets the process's allocator as the program does (plateforme::RecyclerGrandsBlocs).
+BENCHMARK(ImportAvecPairs)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,6 +4,7 @@
 #include "import_export.h"
 #include "noyau_application.h"
 
+#include "attente_patience.h"
 #include "bouton_image.h"
 #include "chaines_controleur.h"
 #include "chaines_ecrans.h"
@@ -686,6 +687,15 @@ void TFormServeurLicences::RafraichirEcranCourant() {
 void TFormServeurLicences::RafraichirEcranMaintenant() {
   FRafraichissementDemande = false;
   if (!FEcran) return;
+  // Behind a wait window (an import, a deletion of many users: a long operation on the main thread)
+  // the screen is not rebuilt for each batch that the operation or a peer commits, which in a large
+  // base would take the time the operation and the peers need: it is looked at again a little
+  // later, and rebuilt once the window has gone.
+  if (FenetreAttenteAffichee()) {
+    FRafraichissementDemande = true;
+    QTimer::singleShot(DelaiRafraichissementDerriereAttente, this, [this] { RafraichirEcranMaintenant(); });
+    return;
+  }
   ++FNombreRafraichissements;
   if (FActualiserEcran)
     FActualiserEcran(FEcran);

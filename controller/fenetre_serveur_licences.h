@@ -115,7 +115,11 @@ class TFormServeurLicences : public TVmSkinFormArrondie {
   void MettreAJourEtatServeur();
   bool ActiverAffichage(const QString& ACodeOnglet, const QString& ACodeAffichage, bool AForcer);
   bool ReactiverAffichageCourant(bool AForcer);
+  // The current screen is rebuilt at the next turn of the event loop, once however many times it is
+  // asked meanwhile; behind a wait window, once the window has gone (looked at again every
+  // DelaiRafraichissementDerriereAttente ms).
   void RafraichirEcranCourant();
+  static constexpr int DelaiRafraichissementDerriereAttente = 250;
   // The end of the start-up activation: the plannings tab when the server runs, else the logo.
   void TerminerActivationAuDemarrage(bool AService);
   void SetVerrouillageAutomatique(bool AValeur);

@@ -11,6 +11,7 @@
 #include "fenetre_application.h"
 #include "hooks_traduction.h"
 #include "initialisation_application.h"
+#include "memoire_processus.h"
 #include "module_fondation.h"
 #include "noyau_application.h"
 #include "parametres_processus.h"
@@ -56,6 +57,7 @@ int main(int argc, char** argv) {
   // Names, paths and peers' texts reach standard error in many messages: none of their control
   // characters goes to the terminal as it is.
   EchapperMessagesProcessus();
+  plateforme::RecyclerGrandsBlocs();
   LeverLimiteDescripteurs();
   plateforme::DefinirParametres(argc, argv);
   QStringList arguments;

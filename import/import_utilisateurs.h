@@ -156,8 +156,9 @@ class TImportUtilisateurs : public TImportAvecRapport {
   // of the run's batch of records (TLotTransactions), so that the records reach the disk in one
   // commit of the journal per batch instead of one per record (each commit waits for the disk);
   // a call refused in the middle still rolls back alone, and what the record did before it is
-  // kept. A peer's call or any other change made while the wait window turns the event loop
-  // between two records commits the batch first and never joins it.
+  // kept. The import windows let the peers be served between two batches (TAttenteImport); a
+  // peer's call or any other change that comes while a batch is open between two records commits
+  // the batch first and never joins it.
   bool ValiderTuple(int32_t ANumeroLigne, TCorrespondanceImport& ACorresp, const TypeHandlerImportExport& AHandlerErreur) override;
   // Before a record is read: the batch is committed once it holds MaxEnregistrementsLot records or
   // has been open DureeMaxLotMs (so that a batch never stays open long while the wait window

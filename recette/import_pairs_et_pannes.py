@@ -10,25 +10,32 @@ leaves every other file alone. Each import is a CSV file of 200,000 users throug
 "Import ASCII"; a data server logged in as the supervisor (serveur_donnees.py, the tests'
 independent peer) creates users while it runs.
 1. First start; the window unlocked.
-2. Twice: the peer's creation answered, the process killed (SIGKILL) at once. The base read back
+2. A file of 50,000 users imported to its end while the peer creates users one after the other and
+   a second data server fetches the whole base and makes orders of its own: every call of both is
+   answered (none refused, none left unanswered), each whole base fetched reads whole with the
+   independent reader and holds every user the peer was told created before it was asked, the
+   import's wait window is painted while the import runs, and the base read back holds the file's
+   lines and the peer's users. (How long the peers waited is measured by the benchmark,
+   bench_import_utilisateurs ImportAvecPairs, not here.)
+3. Twice: the peer's creation answered, the process killed (SIGKILL) at once. The base read back
    holds every user the peer was told created, and the imported users are the file's first lines,
    whole. At the next start a box (and the import journal) says that the import was cut, with its
    file and the lines it kept, which are those the base holds.
-3. The disk fills up while the import runs and the peer works: the peer's call that meets it is
+4. The disk fills up while the import runs and the peer works: the peer's call that meets it is
    refused, and the window's box says "Disque plein", how many lines went in and after which line
    nothing was kept; the journal says the same; the base read back holds exactly those lines and
    every user the peer was told created.
-4. Every sync of the base fails while the import runs: the program stops by itself with status 74,
+5. Every sync of the base fails while the import runs: the program stops by itself with status 74,
    the journal and standard error saying why and what the import kept; the base reads back with
    those lines and the peer's users, and the next start opens it.
-5. The syncs of the import's witness fail while the import runs (the base's own go on): the witness
+6. The syncs of the import's witness fail while the import runs (the base's own go on): the witness
    no longer counts and says so; a batch committed after that, the process killed: the next start
    says that the number of lines imported is not known and gives the base's own figures, never
    fewer lines than the base holds.
-6. The base deleted while the import runs and the peer works (its batch open at that moment): the
+7. The base deleted while the import runs and the peer works (its batch open at that moment): the
    batch's commit writes the base anew at its name and the import goes on; killed a little later,
    the base read back holds every user the peer was told created and the file's first lines.
-7. The base deleted while the program runs and a peer works, the disk under the data folder full:
+8. The base deleted while the program runs and a peer works, the disk under the data folder full:
    the base cannot be written back. The peer never gets a file that is no committed base; the
    program stops by itself with status 74, the journal and standard error saying why; the next
    start takes back the newest kept copy and says so.
@@ -44,6 +51,7 @@ import signal
 import struct
 import subprocess
 import sys
+import threading
 import time
 
 ICI = os.path.dirname(os.path.abspath(__file__))
@@ -66,6 +74,10 @@ ECHEC = "Import interrompu par une erreur"
 ARRET_STOCKAGE = "Serveur arrêté : la base n'a pas pu être écrite sur le disque"
 COMPTE_INCONNU = "le nombre de lignes importées n'est pas connu"
 NON_REECRITE = "n'a pas pu être réécrite à sa place"
+# The lines of the import that the peers work beside, to its end, and the peers' deadline for an
+# answer (a call never answered fails; how long they wait is the benchmark's measure).
+LIGNES_SERVIES = 50000
+DELAI_PAIRS = 300.0
 
 
 class ImportPairsEtPannes(ArretPendantImport):
@@ -199,6 +211,104 @@ class ImportPairsEtPannes(ArretPendantImport):
         """The program running and unlocked (started again when an earlier step stopped it)."""
         if self.processus is None or self.processus.poll() is not None:
             self.redemarrer(nom)
+
+    def etape_pairs_servis(self):
+        # This import goes to its end: the lock's delay set to an hour first (a busy machine may take
+        # longer than the 180 s after the click that starts it).
+        self.arreter_programme()
+        self.regler_delai_verrou(3600)
+        self.redemarrer("pairs-servis")
+        lignes, self.lignes = self.lignes, LIGNES_SERVIES
+        try:
+            self.importer("ELS")
+        finally:
+            self.lignes = lignes
+        attente = self.e.attendre_fenetre(lambda t: t == "Contrôleur ORBALIS", 20, "fenêtre d'attente de l'import")
+        self.connecter_pair()
+        # The peers' own deadlines only catch a call never answered (a busy machine may take long).
+        self.pair.delai = DELAI_PAIRS
+        donnees = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-donnees", delai=DELAI_PAIRS)
+        fin = threading.Event()
+        refus = []
+        bases = []  # (the users the peer was told created before the fetch, the image's file)
+
+        def createur():
+            i = 0
+            while not fin.is_set():
+                i += 1
+                if not self.creer_par_pair("PAIRS%04d" % i):
+                    refus.append("création PAIRS%04d" % i)
+                time.sleep(0.1)
+
+        def serveur_de_donnees():
+            n = 0
+            while not fin.is_set():
+                connus = list(self.crees_par_pair)
+                try:
+                    image, _etats = donnees.base()
+                    n += 1
+                    chemin = os.path.join(self.racine, "base-servie-%d.profils" % n)
+                    with open(chemin, "wb") as f:
+                        f.write(image)
+                    bases.append((connus, chemin))
+                except (serveur_donnees.ErreurPair, OSError) as e:
+                    refus.append("base entière : %s" % e)
+                for _ in range(5):
+                    if fin.is_set():
+                        break
+                    time.sleep(0.3)
+                    try:
+                        reponse = serveur_donnees.client.recuperer_proxies(donnees.cnx, donnees.liste,
+                                                                         serveur_donnees.MASQUE_SERVICES, donnees.delai)
+                        if not serveur_donnees.client.conforme(reponse, "PROXIES"):
+                            refus.append("ordre du serveur de données : %s" % reponse[:200])
+                    except OSError as e:
+                        refus.append("ordre du serveur de données : %s" % e)
+
+        fils = [threading.Thread(target=createur, daemon=True), threading.Thread(target=serveur_de_donnees, daemon=True)]
+        for fil in fils:
+            fil.start()
+        # The wait window painted while the import runs (its count moves on).
+        rect = (attente.x, attente.y, attente.largeur, attente.hauteur)
+        try:
+            self.e.attendre_changement(rect, self.e.image(*rect), 30, "fenêtre d'attente repeinte pendant l'import")
+        except ErreurX as e:
+            self.capturer("attente-figee")
+            self.etape.echec(str(e))
+        self.capturer("import-et-pairs")
+        try:
+            self.e.attendre_disparition(attente.ident, 600, "fin de l'import")
+        finally:
+            fin.set()
+            for fil in fils:
+                fil.join(120)
+        servies = len(bases)
+        self.lire_boite(["%d utilisateurs ont été ajoutés" % LIGNES_SERVIES], 60)
+        donnees.fermer()
+        self.etape.voir("%d créations du pair et %d bases entières servies pendant l'import et juste après"
+                        % (len(self.crees_par_pair), servies))
+        for r in refus:
+            self.etape.echec("appel d'un pair sans réponse : %s" % r)
+        if not self.crees_par_pair or not servies:
+            self.etape.echec("le pair ou le serveur de données n'a obtenu aucune réponse pendant l'import")
+        # The first, the last and a few between (each read takes the pure-Python reader a while).
+        lues = sorted(set([0, len(bases) - 1] + list(range(0, len(bases), max(1, len(bases) // 4))))) if bases else []
+        for connus, chemin in (bases[i] for i in lues):
+            base = temoins.lire_base(chemin)
+            if base is None:
+                self.etape.echec("une base entière servie pendant l'import ne se lit pas (%s)" % chemin)
+                continue
+            presents = {u["Login"] for u in temoins.articles(base, "Utilisateur")}
+            manquants = [l for l in connus if l not in presents]
+            if manquants:
+                self.etape.echec("une base entière servie ne tient pas %s, dont le pair avait eu la création"
+                                 % ", ".join(manquants[:5]))
+        self.etape.voir("%d des bases servies relues : chacune se lit et tient les créations annoncées avant elle"
+                        % len(lues))
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        self.verifier_base(LIGNES_SERVIES)
 
     def etape_pair_et_arret_brutal(self):
         for tour, (prefixe, reponses) in enumerate((("ELV", 1), ("ELW", 4)), 1):
@@ -505,6 +615,8 @@ class ImportPairsEtPannes(ArretPendantImport):
         if code is not None:
             return code
         etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
+                  ("pairs-servis", "Un pair et un serveur de données servis pendant l'import de %d lignes"
+                   % LIGNES_SERVIES, self.etape_pairs_servis),
                   ("pair-et-arret-brutal", "Le pair crée pendant l'import, SIGKILL après sa réponse (deux fois)",
                    self.etape_pair_et_arret_brutal),
                   ("disque-plein", "Le disque se remplit pendant l'import et le travail du pair", self.etape_disque_plein),

@@ -6,6 +6,8 @@
 // The whole binary runs with the fake systemctl, an empty unit folder and a private registry: the
 // main window asks the service manager for its menu's states whenever it is made.
 
+#include "attente_essai.h"
+#include "attente_patience.h"
 #include "bouton_image.h"
 #include "chemins.h"
 #include "fenetre_serveur_licences.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -435,6 +438,38 @@ TEST_F(FenServices_, MilleDemandesDeRafraichissementUnSeulTour) {
   FFenetre->RafraichirEcranCourant();
   FFenetre.reset();
   QCoreApplication::processEvents();
+  TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), nullptr);
+}
+
+// Behind a wait window (an import, a deletion of many users on the main thread) the screen is not
+// rebuilt for each batch a peer or the operation commits: once the window has gone, without being
+// asked again.
+TEST_F(FenServices_, RafraichissementDiffereDerriereUneFenetreAttente) {
+  int actualisations = 0;
+  TFormServeurLicences::DefinirFabriqueEcran(
+      QStringLiteral("PLANGS"), QStringLiteral("LISTE"), [](QWidget* AOwner) { return new QWidget(AOwner); },
+      [&actualisations](QWidget*) { ++actualisations; });
+  CreerFenetre();
+  FNoyau.SetUtilisateurConnecte(IdentSuperviseurFen);
+  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), true));
+  QCoreApplication::processEvents();
+  actualisations = 0;
+  {
+    TRef<IProgression> attente = CreerFenetreAttente(QStringLiteral("Import en cours"), opJaugeInfinie, true);
+    ASSERT_TRUE(FenetreAttenteAffichee());
+    for (int i = 0; i < 50; ++i) FFenetre->RafraichirEcranCourant();
+    // Looked at again several times meanwhile: nothing rebuilt.
+    QElapsedTimer chrono;
+    chrono.start();
+    Attendre([&] { return chrono.elapsed() > 3 * TFormServeurLicences::DelaiRafraichissementDerriereAttente; });
+    EXPECT_EQ(actualisations, 0);
+    attente->Masquer();
+    EXPECT_FALSE(FenetreAttenteAffichee());
+  }
+  EXPECT_TRUE(Attendre([&] { return actualisations == 1; }));
+  // Nothing more is pending.
+  QCoreApplication::processEvents();
+  EXPECT_EQ(actualisations, 1);
   TFormServeurLicences::DefinirFabriqueEcran(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), nullptr);
 }
 

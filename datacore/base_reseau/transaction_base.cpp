@@ -303,9 +303,13 @@ void TTransactionsNetBase::DefinirModeCommitSansCommandes(std::function<bool()> 
 void TTransactionsNetBase::CreerTransaction(bool ASimulation, TRef<ITransactionBase>& ATransaction) {
   // A caller that is not the batch's owner: the batch goes to the disk first, so that this caller's
   // change never depends on the batch's fate (a failure of that commit is this caller's too).
+  ValiderLotEntreElements();
+  CreerTransactionInterne(ASimulation, ATransaction);
+}
+
+void TTransactionsNetBase::ValiderLotEntreElements() {
   if (FLotOuvert && FTransactionCourante && FTransactionCourante.get() == FLotOuvert->TransactionLot())
     FLotOuvert->ValiderAvantAutreAppel();
-  CreerTransactionInterne(ASimulation, ATransaction);
 }
 
 void TTransactionsNetBase::CreerTransactionInterne(bool ASimulation, TRef<ITransactionBase>& ATransaction) {

@@ -311,6 +311,12 @@ class TTransactionsNetBase : public IBaseTrans,
   void AnnulerTransactionsOuvertes();
   // The batch of a long operation open on the base (nil when none).
   TLotTransactions* LotOuvert() const { return FLotOuvert; }
+  // Before what must see the base as committed and cannot wait (the whole base sent to a peer
+  // while the window's import turns the event loop): a batch open between two of its items goes to
+  // the disk first, as before another caller's transaction; its items are then committed, and
+  // nothing else is. A failure of that commit rolls the batch back and raises (the owner learns it
+  // at its next item). Nothing while no batch is open or while one of its items runs.
+  void ValiderLotEntreElements();
   // Once a commit could not be made durable (EExceptionArretServeurNecessaire), why: every later
   // commit is refused with it. Empty while the base writes.
   const QString& RaisonArretStockage() const { return FRaisonArretStockage; }

@@ -1229,23 +1229,28 @@ QByteArray TFichierNetBase::ImageCommitee() {
     qint64 P;
     ~TRetour() { F->seek(P); }
   } retour{flux, position};
-  QByteArray image(qsizetype(FDebutJournal), Qt::Uninitialized);
+  // The file up to the end of its committed journal in one read (a journal of thousands of
+  // sections, while a large import runs, is not read section by section); the journal's "VAL"
+  // sections are then taken out in place, its "CMD" sections moved up over them.
+  QByteArray image(qsizetype(FFinJournal), Qt::Uninitialized);
   if (!LireA(flux, 0, image.data(), image.size())) throw illisible();
   EffacerRemplissageEntete(image);
+  char* const octets = image.data();
+  int64_t fin = FDebutJournal;
   for (int64_t p = FDebutJournal; p < FFinJournal;) {
-    char entete[11];
-    if (FFinJournal - p < 11 || !LireA(flux, p, entete, 11) || qFromLittleEndian<qint32>(entete) != 3) throw illisible();
+    const char* const entete = octets + p;
+    if (FFinJournal - p < 11 || qFromLittleEndian<qint32>(entete) != 3) throw illisible();
     const int32_t t = qFromLittleEndian<qint32>(entete + 7);
     if (t < 0 || t > FFinJournal - p - 11) throw illisible();
     if (std::memcmp(entete + 4, "CMD", 3) == 0) {
-      const qsizetype debut = image.size();
-      image.resize(debut + 11 + t);
-      if (!LireA(flux, p, image.data() + debut, 11 + t)) throw illisible();
+      if (fin != p) std::memmove(octets + fin, entete, std::size_t(11 + t));
+      fin += 11 + t;
     } else if (std::memcmp(entete + 4, "VAL", 3) != 0 || t != 24) {
       throw illisible();
     }
     p += 11 + t;
   }
+  image.truncate(qsizetype(fin));
   return image;
 }
 

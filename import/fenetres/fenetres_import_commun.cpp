@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "format.h"
+#include "gestionnaire_utilisateurs.h"
+#include "tables_utilisateurs.h"
+#include "transaction_base.h"
 #include "import_avec_rapport.h"
 #include "import_export.h"
 #include "journal_evenements.h"
@@ -17,7 +20,9 @@
 #include "selection_champs.h"
 #include "services_interface_utilisateur.h"
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QBitmap>
@@ -40,14 +45,102 @@ std::function<void(IProgression*)>& AttenteImportObservateur() {
 constexpr int LignesRapportSansDefilement = 12;
 }  // namespace
 
+namespace {
+
+// Whether a transaction of the live user base is open (a run's batch between two records).
+bool TransactionBaseOuverte() {
+  const TRef<IGestionNetBaseUtilisateurs> gestion = GetGestionNetBaseUtilisateurs();
+  TBaseXiUtilisateurs* base = gestion ? gestion->GetBaseXi() : nullptr;
+  IBaseTrans* transactions = base ? base->BaseTrans() : nullptr;
+  if (!transactions) return false;
+  TRef<ITransactionBase> courante;
+  transactions->GetTransactionCourante(courante);
+  return courante.get() != nullptr;
+}
+
+// The wait window's progression as the run's source sees it: its values are handed to the window,
+// and the event loop turned, only between two batches (see TAttenteImport).
+class TProgressionServie : public TObjetInterfacable, public IProgression {
+  ORB_INTERFACES(TObjetInterfacable, IProgression)
+ public:
+  explicit TProgressionServie(IProgression* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {}
+  bool GetInterrompu() override {
+    Servir();
+    return FFenetre && FFenetre->GetInterrompu();
+  }
+  void SetTexte(const QString& ATexte) override {
+    if (FFenetre) FFenetre->SetTexte(ATexte);
+  }
+  void SetTexteInfoProgression(const QString& ATexte) override {
+    if (FFenetre) FFenetre->SetTexteInfoProgression(ATexte);
+  }
+  void SetValeur(uint32_t AValeur) override {
+    FValeur = AValeur;
+    FValeurAJour = false;
+    Servir();
+  }
+  void SetValeurMin(uint32_t AValeur) override {
+    if (FFenetre) FFenetre->SetValeurMin(AValeur);
+  }
+  void SetValeurMax(uint32_t AValeur) override {
+    if (FFenetre) FFenetre->SetValeurMax(AValeur);
+  }
+  void Incrementer(int32_t ADelta) override {
+    FValeur = uint32_t(std::max<int64_t>(0, int64_t(FValeur) + ADelta));
+    FValeurAJour = false;
+    Servir();
+  }
+  void SetOptions(uint8_t AOptions) override {
+    if (FFenetre) FFenetre->SetOptions(AOptions);
+  }
+  uint8_t GetOptions() override { return FFenetre ? FFenetre->GetOptions() : 0; }
+  void Afficher() override {
+    if (FFenetre) FFenetre->Afficher();
+  }
+  void Masquer() override {
+    Actualiser();
+    if (FFenetre) FFenetre->Masquer();
+  }
+  // The window told the last count, without turning the event loop.
+  void Actualiser() {
+    if (FFenetre && !FValeurAJour) FFenetre->SetValeur(FValeur);
+    FValeurAJour = true;
+  }
+
+ protected:
+  ~TProgressionServie() override = default;
+
+ private:
+  void Servir() {
+    if (FDernier.isValid() && FDernier.elapsed() < IntervalleServicePairsImport) return;
+    if (TransactionBaseOuverte()) return;
+    FDernier.start();
+    Actualiser();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+  TRef<IProgression> FFenetre;
+  QElapsedTimer FDernier;
+  uint32_t FValeur = 0;
+  bool FValeurAJour = true;
+};
+
+}  // namespace
+
 TAttenteImport::TAttenteImport(const QString& ATexte)
     : FProgression(CreerFenetreAttente(ATexte.isEmpty() ? LireChaine(FicheImport_RS_ImportEnCours) : ATexte,
-                                       opAfficherTexteProgression | opRafraichissementLimite, true)) {}
+                                       opAfficherTexteProgression | opRafraichissementLimite, true)) {
+  auto* servie = Creer<TProgressionServie>(FProgression.get());
+  FServie = TRef<IProgression>(servie);
+  FActualiser = [servie] { servie->Actualiser(); };
+}
 
 TAttenteImport::~TAttenteImport() {
   if (!FProgression) return;
+  // The last count the run reached, which the window was not told while a batch was open.
+  if (FActualiser) FActualiser();
   if (AttenteImportObservateur()) AttenteImportObservateur()(FProgression.get());
   FProgression->Masquer();
+  FServie = nullptr;
   FProgression = nullptr;
 }
 

@@ -39,16 +39,29 @@ QString ClassePlacementImport(const QWidget* AFenetre);
 // The wait window of an import run, shown at once, hidden and freed by its holder: a gauge that a
 // source fills as it goes (its maximum the lines or entries to read), with the count of those read,
 // refreshed at most twice a second; the text says what is being done.
+//
+// The progression it gives the source (Progression) also serves the peers while the run goes on,
+// between two batches of records, as the deletion of many users does: at a call of the source made
+// while no transaction of the user base is open (the run's batch has just been committed, at most
+// every 200 ms), once IntervalleServicePairsImport ms have passed since the last time, the wait
+// window is told where the run is and the event loop runs what is waiting, the connections' orders
+// and the timers included; input still waits (the wait window is modal). While a batch is open the
+// event loop does not turn (the wait window is told nothing), so that a peer's change never makes
+// the run commit a batch early, which would cost the run and the peer a sync of the disk each; it
+// is answered after the batch, within its 200 ms, its own change on the disk when it is told.
+inline constexpr int IntervalleServicePairsImport = 40;
 class TAttenteImport {
  public:
   explicit TAttenteImport(const QString& ATexte = QString());
   ~TAttenteImport();
   TAttenteImport(const TAttenteImport&) = delete;
   TAttenteImport& operator=(const TAttenteImport&) = delete;
-  IProgression* Progression() const { return FProgression.get(); }
+  IProgression* Progression() const { return FServie.get(); }
 
  private:
   TRef<IProgression> FProgression;
+  TRef<IProgression> FServie;
+  std::function<void()> FActualiser;
 };
 // Tests look at each import's wait window just before it goes (the count it reached).
 void DefinirObservateurAttenteImport(std::function<void(IProgression*)> AObservateur);

@@ -264,6 +264,7 @@ TCacheClesIdentification::~TCacheClesIdentification() { Effacer(); }
 void TCacheClesIdentification::Effacer() {
   const TEcriture ecriture(*this);
   FEntrees.clear();
+  FNumeroParIdent.clear();
   FServeur.Vider();
   FClient.Vider();
 }
@@ -313,6 +314,7 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
   // Article numbers come in increasing order: each entry goes at the end.
   const auto numeros = ATable->GetNumerosArticles();
   FEntrees.reserve(numeros.size());
+  FNumeroParIdent.reserve(numeros.size());
   FServeur.Reserver(numeros.size());
   FClient.Reserver(numeros.size());
   TypeCleAES128 serveur{}, client{};
@@ -325,9 +327,16 @@ void TCacheClesIdentification::Charger(TXiUtilisateur* ATable) {
     FEntrees.insert(position, e);
     FServeur.Inserer(indice, serveur);
     FClient.Inserer(indice, client);
+    FNumeroParIdent[e.Ident] = e.Numero;
   }
   EffacerSecret(serveur.data(), serveur.size());
   EffacerSecret(client.data(), client.size());
+}
+
+size_t TCacheClesIdentification::Position(uint32_t ANumero) const {
+  return size_t(std::lower_bound(FEntrees.begin(), FEntrees.end(), ANumero,
+                                 [](const TypeEntree& A, uint32_t N) { return A.Numero < N; }) -
+                FEntrees.begin());
 }
 
 void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModif AGenre, uint32_t AIdent) {
@@ -338,40 +347,41 @@ void TCacheClesIdentification::MettreAJour(TXiUtilisateur* ATable, TypeGenreModi
   }
   if (!ATable) return;
   // The entry of that Ident goes first: a deletion ends there, a change is derived again.
-  for (size_t i = 0; i < FEntrees.size(); ++i) {
-    if (FEntrees[i].Ident != AIdent) continue;
-    FEntrees.erase(FEntrees.begin() + std::ptrdiff_t(i));
-    FServeur.Retirer(i);
-    FClient.Retirer(i);
-    break;
+  if (const auto trouve = FNumeroParIdent.find(AIdent); trouve != FNumeroParIdent.end()) {
+    const size_t i = Position(trouve->second);
+    FNumeroParIdent.erase(trouve);
+    if (i < FEntrees.size() && FEntrees[i].Ident == AIdent) {
+      FEntrees.erase(FEntrees.begin() + std::ptrdiff_t(i));
+      FServeur.Retirer(i);
+      FClient.Retirer(i);
+    }
   }
   if (AGenre == GM_Suppression) return;
   const uint32_t numero = ATable->NumeroParIdent(AIdent);
   TypeEntree e;
   TypeCleAES128 serveur{}, client{};
   if (CalculerEntree(ATable, numero, e, serveur, client)) {
-    auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), e.Numero,
-                                     [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
-    const size_t indice = size_t(position - FEntrees.begin());
-    if (position != FEntrees.end() && position->Numero == e.Numero) {
+    const size_t indice = Position(e.Numero);
+    if (indice < FEntrees.size() && FEntrees[indice].Numero == e.Numero) {
       // Another Ident under the same number: its keys give way.
-      *position = e;
+      FNumeroParIdent.erase(FEntrees[indice].Ident);
+      FEntrees[indice] = e;
       FServeur.Remplacer(indice, serveur);
       FClient.Remplacer(indice, client);
     } else {
-      FEntrees.insert(position, e);
+      FEntrees.insert(FEntrees.begin() + std::ptrdiff_t(indice), e);
       FServeur.Inserer(indice, serveur);
       FClient.Inserer(indice, client);
     }
+    FNumeroParIdent[e.Ident] = e.Numero;
   }
   EffacerSecret(serveur.data(), serveur.size());
   EffacerSecret(client.data(), client.size());
 }
 
 const TCacheClesIdentification::TypeEntree* TCacheClesIdentification::Chercher(uint32_t ANumero) const {
-  auto position = std::lower_bound(FEntrees.begin(), FEntrees.end(), ANumero,
-                                   [](const TypeEntree& A, uint32_t N) { return A.Numero < N; });
-  return position != FEntrees.end() && position->Numero == ANumero ? &*position : nullptr;
+  const size_t i = Position(ANumero);
+  return i < FEntrees.size() && FEntrees[i].Numero == ANumero ? &FEntrees[i] : nullptr;
 }
 
 namespace {

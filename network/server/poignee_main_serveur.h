@@ -250,6 +250,8 @@ class TCacheClesIdentification {
   bool ChargeDepuis(const TXiUtilisateur* ATable) const;
   int32_t Nombre() const { return int32_t(FEntrees.size()); }
   const TypeEntree* Chercher(uint32_t ANumero) const;
+  // The number of entries whose Ident is known (every entry's: a test of the bookkeeping).
+  int32_t NombreIdents() const { return int32_t(FNumeroParIdent.size()); }
 
   // The numbers of the users whose key of that form leaves the last block of the envelope (a
   // 16-byte plaintext, 72 bytes) with the padding of a full block, in increasing number. The
@@ -304,7 +306,12 @@ class TCacheClesIdentification {
 
   TXiUtilisateur* FTable = nullptr;
   uint64_t FInstanceTable = 0;  // FTable's Instance()
+  // Where the entry of that number is, or would go.
+  size_t Position(uint32_t ANumero) const;
   std::vector<TypeEntree> FEntrees;  // by increasing Numero
+  // Ident -> Numero of every entry (main thread): a change finds its entry without walking them all,
+  // which an import of thousands of users in a large base would do for each of its changes.
+  std::unordered_map<uint32_t, uint32_t> FNumeroParIdent;
   // The keys, at the positions of their entries: ("INV", login) for data servers, HTTP servers and
   // relays, (login, "") for clients and web services.
   TMagasinClesAES128 FServeur;

@@ -537,6 +537,36 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
   NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(nouveau), FBase);
   EXPECT_EQ(candidats(QStringLiteral("NOUVEAU"), false), std::vector<uint32_t>{nouveau});
   EXPECT_EQ(candidats(QStringLiteral("ADM"), true), std::vector<uint32_t>{FAdm});
+  EXPECT_EQ(cache.NombreIdents(), cache.Nombre());
+
+  // A user deleted whose deletion is announced only after a new user took his number (the table
+  // gives the smallest free number first): the new user's keys take the place, and the late notice
+  // of the deletion, by the former Ident, leaves them there.
+  uint32_t passager = 0, remplacant = 0;
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    passager = CreerUtilisateur(QStringLiteral("PASSAGER"), QStringLiteral("p"), GU_Standard, false);
+    t->Valider();
+  }
+  const uint32_t identPassager = utilisateurs->IdentParNumero(passager);
+  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, identPassager, FBase);
+  EXPECT_EQ(candidats(QStringLiteral("PASSAGER"), false), std::vector<uint32_t>{passager});
+  {
+    TRef<ITransactionBase> t;
+    FBase->CreerTransaction(false, t);
+    utilisateurs->Supprimer(passager);
+    remplacant = CreerUtilisateur(QStringLiteral("REMPLACANT"), QStringLiteral("r"), GU_Standard, false);
+    t->Valider();
+  }
+  ASSERT_EQ(remplacant, passager);
+  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(remplacant), FBase);
+  EXPECT_TRUE(candidats(QStringLiteral("PASSAGER"), false).empty());
+  EXPECT_EQ(candidats(QStringLiteral("REMPLACANT"), false), std::vector<uint32_t>{remplacant});
+  NotifierChangementUtilisateurs(utilisateurs, GM_Suppression, identPassager, FBase);
+  EXPECT_EQ(candidats(QStringLiteral("REMPLACANT"), false), std::vector<uint32_t>{remplacant});
+  EXPECT_EQ(cache.Nombre(), utilisateurs->NombreArticles() - 2);
+  EXPECT_EQ(cache.NombreIdents(), cache.Nombre());
 }
 
 // Every user of a larger base is found under each of its two keys, and only there, whichever way

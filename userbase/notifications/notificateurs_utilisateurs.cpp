@@ -10,6 +10,9 @@
 #include "transaction_base.h"
 
 #include <exception>
+#include <memory>
+#include <set>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------
 // The lists
@@ -80,17 +83,65 @@ TBaseXiUtilisateurs* BaseGestionnaire(const void* ATable) {
   return nullptr;
 }
 
+// The calls of one outermost transaction, as they run after its commit: the articles already
+// announced by a creation or a modification in this round (and not deleted since), each by its list
+// and its Ident.
+struct TTourAnnonces {
+  std::set<std::pair<const void*, uint32_t>> Annoncees;
+};
+
+const QString NomInfosAnnonces = QStringLiteral("ANNONCESBASEUTILISATEURS");
+
+// Kept by the outermost transaction while it is open: its round of calls.
+class TInfosAnnonces : public TInfosTransactionNommee {
+ public:
+  TInfosAnnonces() : TInfosTransactionNommee(NomInfosAnnonces), Tour(std::make_shared<TTourAnnonces>()) {}
+  void Rollback() override {}
+  std::shared_ptr<TTourAnnonces> Tour;
+};
+
+// The round of the outermost transaction that holds the current one (nil without transaction).
+std::shared_ptr<TTourAnnonces> TourAnnonces(INetBaseTrans* AFournisseur) {
+  auto* transactions = dynamic_cast<IBaseTrans*>(AFournisseur);
+  if (!transactions) return nullptr;
+  TRef<ITransactionBase> courante;
+  transactions->GetTransactionCourante(courante);
+  if (!courante) return nullptr;
+  ITransactionBase* exterieure = courante.get();
+  while (ITransactionBase* englobante = exterieure->GetTransactionEnglobante()) exterieure = englobante;
+  if (auto* infos = dynamic_cast<TInfosAnnonces*>(exterieure->GetInfosSupplementaires(NomInfosAnnonces)))
+    return infos->Tour;
+  auto infos = std::make_unique<TInfosAnnonces>();
+  std::shared_ptr<TTourAnnonces> tour = infos->Tour;
+  TListeInfosTransaction liste;
+  liste.push_back(std::move(infos));
+  exterieure->AjouterInfosSupplementaires(std::move(liste));
+  return tour;
+}
+
 // Queues the call of the list on the transaction of the base that holds the table; at once without.
+// The handlers read the article when they run, after the outermost commit: an article modified
+// after its creation or an earlier modification in the same transaction is announced once, by the
+// first of these calls (an import changes each user it creates three times; a peer would be sent
+// the same record three times). Calls a rollback dropped never ran, and never count.
 template <class TTable>
 void Notifier(TListeNotificateursChangement<TTable>& AListe, TTable* ATable, TypeGenreModif AGenre, uint32_t AIdent,
               TBaseXi* ABase) {
   TBaseXi* base = ABase ? ABase : BaseGestionnaire(ATable);
   auto* fournisseur = base ? dynamic_cast<INetBaseTrans*>(base->BaseTrans()) : nullptr;
-  auto appel = [&AListe, ATable, AGenre, AIdent]() { AListe.Appeler(ATable, AGenre, AIdent); };
-  if (fournisseur)
-    fournisseur->AjouterEffetApresCommit(appel);
-  else
-    appel();
+  if (!fournisseur) {
+    AListe.Appeler(ATable, AGenre, AIdent);
+    return;
+  }
+  std::shared_ptr<TTourAnnonces> tour = TourAnnonces(fournisseur);
+  fournisseur->AjouterEffetApresCommit([&AListe, ATable, AGenre, AIdent, tour]() {
+    if (tour) {
+      const std::pair<const void*, uint32_t> cle(&AListe, AIdent);
+      if (AGenre == GM_Suppression) tour->Annoncees.erase(cle);
+      else if (!tour->Annoncees.insert(cle).second && AGenre == GM_Modification) return;
+    }
+    AListe.Appeler(ATable, AGenre, AIdent);
+  });
 }
 
 template <class TTable>

@@ -12,7 +12,9 @@
 // Announcements follow the transaction of the user base: NotifierChangementXxx queues the call on
 // the current transaction of the base that holds the table, and the handlers run only after the
 // outermost commit, in order; a rollback or a simulation drops them. Without a transaction they
-// run at once. A handler that raises is written to the event journal and the others still run:
+// run at once. A handler reads the article when it runs: an article modified after its creation or
+// after an earlier modification in the same outermost transaction is announced once, by the first
+// of these announcements (its kind; the article as committed), unless a deletion of it came between. A handler that raises is written to the event journal and the others still run:
 // a failing subscriber never undoes nor interrupts a service that has done its work.
 //
 // The change orders (TOrdreModificationUtilisateur, ...GroupeUtilisateurs, ...AffectationUtilisateur,

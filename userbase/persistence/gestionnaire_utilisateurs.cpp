@@ -901,11 +901,16 @@ bool TGestionBaseUtilisateurs::Remplacer(const QString& AFichier) {
 
 void TGestionBaseUtilisateurs::EcrireFlux(TStream* AFlux, bool ATablesNommeesSeulement) {
   if (!FNetBase) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
-  // A base that stopped writing may hold in memory what is on no disk: nothing of it leaves.
+  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed;
+  // a batch of a long operation (the window's import) open between two of its items is committed
+  // first, so that a peer is served while such an operation runs.
+  IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr;
+  if (auto* net = dynamic_cast<TTransactionsNetBase*>(transactions)) net->ValiderLotEntreElements();
+  // A base that stopped writing (that commit's own failure included) may hold in memory what is on
+  // no disk: nothing of it leaves.
   if (!FNetBase->RaisonArretEcritures().isEmpty())
     throw EExceptionEcritureFichier(CreerErreur(FNetBase->RaisonArretEcritures()));
-  // Inside a transaction (a nested event loop of the window) memory is ahead of what was committed.
-  if (IBaseTrans* transactions = FBaseXi ? FBaseXi->BaseTrans() : nullptr) {
+  if (transactions) {
     TRef<ITransactionBase> courante;
     transactions->GetTransactionCourante(courante);
     if (courante)

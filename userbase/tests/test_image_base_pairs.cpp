@@ -2,11 +2,12 @@
 // reads, by a reader that takes the base-file format to the letter and shares nothing with the
 // controller's, exactly as the base the controller holds, with only the transactions reported
 // done: after one, two and many transactions, after a compaction, after a start that replayed the
-// journal, and while a transaction is open. The file itself keeps the checks of its journal, which
+// journal, while a transaction is open, and while a long operation's batch is open. The file itself keeps the checks of its journal, which
 // such a reader takes for the end of the file after the first transaction.
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
+#include "disque_plein_essai.h"
 #include "formatteur_binaire.h"
 #include "transaction_base.h"
 
@@ -197,6 +198,58 @@ TEST_F(ImageBasePairs, UneTransactionEnCoursNeSortJamais) {
   }
   // Committed, it goes.
   EXPECT_EQ(UtilisateursLus(ImageFichier()).value(identAda), QStringLiteral("Ada/en cours"));
+  VerifierImages(Journal());
+}
+
+// A peer asks for the whole base while the window's import has a batch open between two records
+// (the wait window turns the event loop there): the batch goes to the disk first and the peer gets
+// the base with it, never refused; the import goes on in a new batch. Inside a record (an item of
+// the batch) the base is still refused. A batch whose commit fails there (a full disk) is rolled
+// back: the peer gets the failure, the import learns it at its next record, and what went before
+// the batch stays.
+TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
+  const uint32_t ada = Creer(QStringLiteral("Ada"));
+  ASSERT_NE(ada, 0u);
+  {
+    TLotTransactions lot(B, 100, std::chrono::hours(1));
+    lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Lot1")), 0u); });
+    lot.Element([&] { Renommer(ada, QStringLiteral("dans le lot")); });
+    const QMap<qint64, QString> avecLot = UtilisateursVivants();
+    ASSERT_TRUE(lot.Ouvert());
+    const QByteArray image = ImageFlux(false);
+    EXPECT_FALSE(lot.Ouvert());
+    EXPECT_EQ(lot.ElementsValides(), 2);
+    EXPECT_EQ(UtilisateursLus(image), avecLot);
+    // Inside an item the base is ahead of any commit: refused, the item and its batch unharmed.
+    lot.Element([&] {
+      ASSERT_NE(Creer(QStringLiteral("Lot2")), 0u);
+      QBuffer flux;
+      flux.open(QIODevice::ReadWrite);
+      EXPECT_THROW(FGestion->EcrireFlux(&flux, false), EExceptionEcritureFichier);
+      EXPECT_EQ(flux.size(), 0);
+    });
+    EXPECT_TRUE(lot.Ouvert());
+    EXPECT_EQ(lot.ElementsEnAttente(), 1);
+    lot.Valider();
+    EXPECT_EQ(lot.ElementsValides(), 3);
+  }
+  VerifierImages(Journal());
+
+  // The disk full at that commit.
+  const QMap<qint64, QString> avant = UtilisateursVivants();
+  TLotTransactions lot(B, 100, std::chrono::hours(1));
+  lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Perdu")), 0u); });
+  {
+    TDisquePleinEssai disque;
+    disque.Remplir();
+    QBuffer flux;
+    flux.open(QIODevice::ReadWrite);
+    EXPECT_ANY_THROW(FGestion->EcrireFlux(&flux, false));
+    EXPECT_EQ(flux.size(), 0);
+  }
+  EXPECT_FALSE(lot.Ouvert());
+  EXPECT_ANY_THROW(lot.Element([&] { Creer(QStringLiteral("Suivant")); }));
+  EXPECT_EQ(UtilisateursVivants(), avant);
   VerifierImages(Journal());
 }
 

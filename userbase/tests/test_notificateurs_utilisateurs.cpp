@@ -146,6 +146,52 @@ TEST_F(NotificateursBase, AnnoncesApresLaValidationExterieureSeulement) {
   EXPECT_EQ(FUtilisateurs, (std::vector<Annonce>{{GM_Suppression, 3}}));
 }
 
+// The handlers read an article as it stands after the commit: within one outermost transaction an
+// article modified after its creation, or modified again, is announced once, by the first of these
+// announcements; a deletion between starts over; each list, and each article, on its own; and an
+// announcement a nested rollback dropped never counts.
+TEST_F(NotificateursBase, UneAnnonceParArticleEtParTransaction) {
+  TXiUtilisateur* table = Base()->GetTableUtilisateur();
+  TXiGroupeUtilisateurs* groupes = Base()->GetTableGroupeUtilisateurs();
+  TRef<ITransactionBase> t = Transaction();
+  NotifierChangementUtilisateurs(table, GM_Creation, 12);
+  NotifierChangementUtilisateurs(table, GM_Modification, 12);
+  NotifierChangementUtilisateurs(table, GM_Modification, 13);
+  NotifierChangementGroupesUtilisateurs(groupes, GM_Modification, 12);
+  {
+    // A nested level: its announcement goes up with its commit, and is the one already made.
+    TRef<ITransactionBase> interieure;
+    t->CreerTransactionImbriquee(false, interieure);
+    NotifierChangementUtilisateurs(table, GM_Modification, 12);
+    interieure->Valider();
+  }
+  {
+    // Rolled back: dropped, and the next announcement of the same article is made.
+    TRef<ITransactionBase> interieure;
+    t->CreerTransactionImbriquee(false, interieure);
+    NotifierChangementUtilisateurs(table, GM_Modification, 20);
+    interieure->Annuler();
+  }
+  NotifierChangementUtilisateurs(table, GM_Modification, 20);
+  NotifierChangementUtilisateurs(table, GM_Modification, 13);
+  NotifierChangementUtilisateurs(table, GM_Suppression, 13);
+  NotifierChangementUtilisateurs(table, GM_Modification, 13);
+  NotifierChangementGroupesUtilisateurs(groupes, GM_Modification, 12);
+  EXPECT_TRUE(FUtilisateurs.empty());
+  t->Valider();
+  EXPECT_EQ(FUtilisateurs, (std::vector<Annonce>{{GM_Creation, 12}, {GM_Modification, 13}, {GM_Modification, 20},
+                                                 {GM_Suppression, 13}, {GM_Modification, 13}}));
+  EXPECT_EQ(FGroupes, (std::vector<Annonce>{{GM_Modification, 12}}));
+
+  // The next transaction announces again.
+  FUtilisateurs.clear();
+  t = Transaction();
+  NotifierChangementUtilisateurs(table, GM_Modification, 12);
+  NotifierChangementUtilisateurs(table, GM_Modification, 12);
+  t->Valider();
+  EXPECT_EQ(FUtilisateurs, (std::vector<Annonce>{{GM_Modification, 12}}));
+}
+
 TEST_F(NotificateursBase, UnAbonneQuiEchoueNArreteRien) {
   std::vector<int> appels;
   TAbonnementChangement echec = AbonnerChangementUtilisateurs([&](TypeGenreModif, uint32_t, TXiUtilisateur*) {

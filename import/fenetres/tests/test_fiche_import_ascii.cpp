@@ -647,6 +647,44 @@ const TAppelsSystemeFichier AppelsPanneSousLaBase{&TPanneSousLaBase::Ecrire, &TP
 // The disk fills up after the import's first batch: the box says why, and how many lines went in
 // and after which line nothing was kept; the journal says the same; the base holds those lines.
 // Its syncs failing instead, the program stops (the base's stop is asked), with no box waiting.
+// While the window imports, the event loop turns (the peers' orders and the timers run) between two
+// batches of records, never while a batch is open: what runs then finds no transaction of the base
+// open, so a peer's change never makes the import commit a batch early. A timer that fires at every
+// turn of the loop sees it.
+TEST_F(FicheImportAscii, ThePeersAreServedBetweenTwoBatchesOnly) {
+  QFile f(FFichier);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  f.write("Nom,Prénom,Login\n");
+  constexpr int KLignes = 4000;
+  for (int i = 1; i <= KLignes; ++i) f.write(QStringLiteral("Lot%1,Eleve,lot%1\n").arg(i).toUtf8());
+  f.close();
+  FDialogues->Reponses << FFichier;
+  int tours = 0, toursDansUnLot = 0;
+  QTimer chaqueTour;
+  chaqueTour.setInterval(0);
+  QObject::connect(&chaqueTour, &QTimer::timeout, [&] {
+    if (!FenetreAttenteAffichee()) return;
+    ++tours;
+    TRef<ITransactionBase> courante;
+    B->BaseTrans()->GetTransactionCourante(courante);
+    if (courante) ++toursDansUnLot;
+  });
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* fiche = static_cast<TFicheImportAsciiUtilisateurOb*>(AFiche);
+    AFiche->findChild<TVmCustomCBRB*>(QStringLiteral("SelVirgule"))->Click();
+    ASSERT_TRUE(Associer(fiche->Grille(), 0, QStringLiteral("Nom d'utilisateur")));
+    ASSERT_TRUE(Associer(fiche->Grille(), 2, QStringLiteral("Identifiant de connexion")));
+    chaqueTour.start();
+    AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnImporter"))->click();
+    chaqueTour.stop();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_NE(ParLogin("LOT1"), 0u);
+  EXPECT_NE(ParLogin("LOT4000"), 0u);
+  EXPECT_GT(tours, 0);
+  EXPECT_EQ(toursDansUnLot, 0);
+}
+
 TEST_F(FicheImportAscii, AStorageFailureMidImportSaysWhatWasKept) {
   for (const bool disqueMourant : {false, true}) {
     SCOPED_TRACE(disqueMourant ? "syncs en panne" : "disque plein");

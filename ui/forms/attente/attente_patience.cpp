@@ -453,6 +453,13 @@ void AnimerFenetresAttente() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
 }
 
+bool FenetreAttenteAffichee() {
+  const QWidgetList fenetres = QApplication::topLevelWidgets();
+  return std::any_of(fenetres.begin(), fenetres.end(), [](const QWidget* AFenetre) {
+    return AFenetre->isVisible() && dynamic_cast<const TVmMerePatience*>(AFenetre) != nullptr;
+  });
+}
+
 // ---- the counted progression
 
 namespace {

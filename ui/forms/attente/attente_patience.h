@@ -196,6 +196,9 @@ class TVmSkinPatience : public TVmCustomPatienceSkinnable {
 // meanwhile. The wait windows' hooks call it; a task that has no window at hand may call it too.
 inline constexpr int IntervalleAnimationAttente = 40;
 void AnimerFenetresAttente();
+// Whether a wait window is on screen: a long operation runs on the main thread, and what it
+// changes need not be shown behind it change by change.
+bool FenetreAttenteAffichee();
 
 // A wait window for the application with the skin manager's dialog skin data, through its counted
 // progression: the last reference hides the window and frees it.
