@@ -23,6 +23,11 @@ with SIGTERM.
   a data server the relay carries, coming back for its planning, gets it all the same.
 - An account deleted while a data server and workstations are logged in with it: they are cut, its
   planning unloaded; an administrator whose own call deletes his account is answered, then cut.
+- An account changed while its connections are logged in: a data server whose password the
+  administrator changes is cut (its planning unloaded) and logs in again with the new one; one
+  whose account loses the data-server right is cut and no longer let in; a workstation whose
+  assignment is taken away is cut; a user who changes his own password keeps the session he did it
+  from, his other one is cut; a name change cuts nothing.
 - Logins that would pass for another are refused by the user service as it will store them: a Thai
   or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
   characters; plain French logins pass.
@@ -492,6 +497,106 @@ def cas_compte_supprime(port, spr, delai):
                 cnx.sock.close()
 
 
+# --- an account changed while its connections are logged in ------------------------------------
+
+
+def planning_decharge(spr, planning, delai):
+    echeance = time.monotonic() + delai
+    while spr.base()[1].get(planning, (False, False))[0]:
+        verifier(time.monotonic() < echeance, "le planning d'une connexion coupée reste chargé")
+        time.sleep(0.05)
+
+
+def repond(cnx, delai):
+    return client.conforme(client.base_publiee(cnx, delai), "LISTE")
+
+
+def cas_compte_change(port, spr, delai, journal_attendu):
+    """A logged-in connection stands on what its account was at its login: the administrator
+    changes a data server's password, it is cut (its planning unloaded) and logs in again with the
+    new one; its account loses the data-server right, it is cut again and may no longer identify as
+    one; an administrator's workstation whose assignment is taken away is cut; a user who changes his own password
+    from his session keeps it, his other session is cut; a name change cuts nothing."""
+    planning = spr.creer_planning("Planning d'un compte changé", 4781)
+    planning_poste = spr.creer_planning("Planning d'un poste changé", 4782)
+    serveur = creer_utilisateur(spr, "DCHG", "Dc!2024", admin_potentiel=True)
+    poste_droits = creer_utilisateur(spr, "PCHG", "Pc!2024", admin_potentiel=True)
+    lui = creer_utilisateur(spr, "SCHG", "Sc!2024")
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierMDPModifiable", ["c:%d" % lui, "x:01"])
+    affectation = struct.unpack_from("<I", spr.appeler(SERVICE_AFFECTATION, "Creer", [
+        "c:%d" % planning_poste, "c:%d" % poste_droits, "c:%d" % groupe_administration(spr)]), 0)[0]
+    connexions = []
+    try:
+        # The administrator sets another password: the data server is cut, its planning unloaded.
+        donnees = serveur_donnees.ServeurDeDonnees(port, "DCHG", "Dc!2024", poste="poste-change", delai=delai)
+        connexions.append(donnees.cnx)
+        donnees.charger(planning)
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse",
+                    ["c:%d" % serveur, "x:" + fichier_utilisateurs.porteur("Nv!2025", essai.TAILLE_MOT_DE_PASSE).hex()])
+        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données dont le mot de passe a changé reste")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login DCHG) a changé depuis son login (mot de passe)" % (donnees.cnx.ident, serveur))
+        planning_decharge(spr, planning, delai)
+        # Its former password no longer opens; the new one does, and it loads its planning again.
+        try:
+            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Dc!2024", poste="poste-change", delai=delai).fermer()
+            raise Echec("l'ancien mot de passe ouvre encore une session")
+        except serveur_donnees.ErreurPair:
+            pass
+        donnees = serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai)
+        connexions.append(donnees.cnx)
+        donnees.charger(planning)
+        verifier(spr.base()[1].get(planning, (False, False))[0], "le planning n'est pas rechargé")
+        # A change no decision reads cuts nothing.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % serveur, serveur_donnees._texte("Renommé")])
+        verifier(repond(donnees.cnx, delai), "le serveur de données dont le nom a changé ne répond plus")
+        # Its account loses the data-server right: cut, and no longer let in as one.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierAdminPotentiel", ["c:%d" % serveur, "x:00"])
+        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données privé de son droit reste")
+        journal_attendu.append("(utilisateur %d, login DCHG) a changé depuis son login (droits (administrateur "
+                               "potentiel, mot de passe modifiable))" % serveur)
+        planning_decharge(spr, planning, delai)
+        try:
+            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai).fermer()
+            raise Echec("un compte sans le droit se connecte encore en serveur de données")
+        except serveur_donnees.ErreurPair:
+            pass
+
+        # A workstation logged in on its planning loses its assignment there: cut.
+        poste = poste_client(port, "PCHG", "Pc!2024", delai)
+        connexions.append(poste)
+        reponse = client.demander_login(poste, planning_poste, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN 0 0", "login du poste sur son planning : %s" % reponse)
+        spr.appeler(SERVICE_AFFECTATION, "Supprimer", ["c:%d" % affectation])
+        verifier(poste.attendre_fermeture(delai) == "FERME", "le poste privé de son affectation reste")
+        journal_attendu.append("(utilisateur %d, login PCHG) a changé depuis son login (affectations aux plannings "
+                               "et niveau de leurs groupes)" % poste_droits)
+
+        # A user changes his own password from one of his sessions: that one goes on, the other goes.
+        sessions = []
+        for _ in range(2):
+            cnx = poste_client(port, "SCHG", "Sc!2024", delai)
+            connexions.append(cnx)
+            reponse = client.demander_login(cnx, 0, DEMANDE_MODIF, delai)
+            verifier(reponse == "LOGIN 0 0", "login de l'utilisateur : %s" % reponse)
+            sessions.append(cnx)
+        resultat = client.appeler_service(
+            sessions[0], spr.liste, SERVICE_UTILISATEUR, spr.services[SERVICE_UTILISATEUR.upper()]["ModifierMotDePasse"],
+            client.parametres_appel(["c:%d" % lui, "x:" + fichier_utilisateurs.porteur(
+                "Sn!2025", essai.TAILLE_MOT_DE_PASSE).hex()]), delai)
+        verifier(resultat == b"", "l'utilisateur qui change son mot de passe : %s" % (resultat,))
+        verifier(sessions[1].attendre_fermeture(delai) == "FERME", "l'autre session de l'utilisateur reste")
+        verifier(repond(sessions[0], delai), "la session qui a changé son mot de passe ne répond plus")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login SCHG) a changé depuis son login (mot de passe)" % (sessions[1].ident, lui))
+        # His name changed by the administrator: his session stays.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % lui, serveur_donnees._texte("Nouveaunom")])
+        verifier(repond(sessions[0], delai), "la session dont le nom a changé ne répond plus")
+    finally:
+        for cnx in connexions:
+            cnx.sock.close()
+
+
 # --- logins that would pass for another --------------------------------------------------------
 
 
@@ -536,6 +641,8 @@ def main():
         sortie = essai.Sortie(processus.stdout)
         pirates = revenu = None
         journal = []
+        # Lines the journal must hold after the stop.
+        journal_attendu = []
         try:
             echeance = time.monotonic() + options.delai
             ports = None
@@ -553,6 +660,7 @@ def main():
             try:
                 for nom, cas in (("login du compte prouvé", lambda: cas_login_du_compte(port, spr, delai)),
                                  ("compte supprimé", lambda: cas_compte_supprime(port, spr, delai)),
+                                 ("compte changé", lambda: cas_compte_change(port, spr, delai, journal_attendu)),
                                  ("demi-fermeture", lambda: cas_demi_fermeture(port, spr, delai)),
                                  ("relais", lambda: cas_relais_parts(port, spr, delai)),
                                  ("logins", lambda: cas_logins(spr))):
@@ -582,6 +690,10 @@ def main():
                 echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
             sortie.fil.join(timeout=5)
         journal = temoins.evenements([os.path.join(racine, "programme", "appdata")])
+        textes = [e[3] for e in journal]
+        for attendu in journal_attendu:
+            if not any(attendu in t for t in textes):
+                echecs.append("le journal ne dit pas : %s" % attendu)
         if pirates is not None:
             # The journal names the plain user's connections for the refusals, with the one that
             # holds most of its account's share, and cuts nobody for its orders.
