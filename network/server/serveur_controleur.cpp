@@ -457,6 +457,8 @@ void TVmServeur::RefuserAttente(const TVerificationDetenteurs::TypeOrdreDiffere&
 void TVmServeur::RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) {
   TCommunicationTcpServeur* tcp = GetTransportTcp();
   if (!tcp || !tcp->GetActive()) return;
+  // An earlier order of its connection had to wait again: it keeps its turn behind it.
+  if (FVerificationDetenteurs->RemettreDerriere(AOrdre)) return;
   // An order that could not wait: its refusal, in its turn.
   if (AOrdre.Refuse) {
     if (AOrdre.AttendReponse) RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
