@@ -50,6 +50,7 @@ bool LireEmpreinteCompte(TBaseXiUtilisateurs* ABase, uint32_t AIdentUtilisateur,
   TypeUtilisateur u;
   if (numero == 0 || !utilisateurs->EssayerLire(numero, u)) return false;
   AEmpreinte.Compte = AIdentUtilisateur;
+  AEmpreinte.Instance = utilisateurs->Instance();
   AEmpreinte.Login = Empreinte(u.LoginUtilisateur.GetValeur());
   AEmpreinte.MotDePasse = Empreinte(u.MotDePasse.GetValeur());
   EffacerSecret(u.MotDePasse.FValeurCryptee, sizeof u.MotDePasse.FValeurCryptee);

@@ -19,6 +19,7 @@ class TBaseXiUtilisateurs;
 
 struct TypeEmpreinteCompte {
   uint32_t Compte = 0;  // the account's Ident
+  uint64_t Instance = 0;  // the users table it was read from (TXiUtilisateur::Instance)
   QByteArray Login;     // SHA-256 of the login carrier
   QByteArray MotDePasse;  // SHA-256 of the password carrier
   uint8_t Genre = 0;

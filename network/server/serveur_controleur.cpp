@@ -742,6 +742,8 @@ bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QStr
 bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
                                     uint32_t AValeurB, QString& ARaison) {
   ARaison.clear();
+  // A base that replaced the former may have changed or dropped the accounts the connections proved.
+  SuivreBaseUtilisateurs();
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, client))
     ARaison = LireChaine(VclServeur_RS_ConnexionInconnue);
@@ -804,6 +806,20 @@ void TVmServeur::CouperComptesDisparus(int32_t AEpargnee) {
                 QString());
     DeconnecterClientParIdent(ident, MDA_DeconnexionParAdministrateur);
   }
+}
+
+void TVmServeur::SuivreBaseUtilisateurs() {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint64_t instance = utilisateurs ? utilisateurs->Instance() : 0;
+  if (instance == FInstanceUtilisateurs) return;
+  FInstanceUtilisateurs = instance;
+  if (instance == 0) return;
+  bool autre = false;
+  for (const auto& [ident, empreinte] : FEmpreintes) autre = autre || empreinte.Instance != instance;
+  if (!autre) return;
+  CouperComptesChanges(TypeChangementCompte::Utilisateur, 0);
+  CouperComptesDisparus(0);
 }
 
 void TVmServeur::NoterEmpreinteConnexion(int32_t AIdentConnexion) {
@@ -874,7 +890,10 @@ void TVmServeur::CouperComptesChanges(TypeChangementCompte AQuoi, uint32_t AIden
     }
     if (!actuel->second) continue;
     const uint8_t parties = PartiesChangees(empreinte, *actuel->second);
-    if (parties == 0) continue;
+    if (parties == 0) {
+      empreinte.Instance = actuel->second->Instance;
+      continue;
+    }
     // It has just proved itself and acted: it goes on as its account is now.
     if (ident == appelante) {
       empreinte = *actuel->second;

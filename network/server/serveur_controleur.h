@@ -40,7 +40,9 @@
 // TypeEmpreinteCompte; a name or an e-mail is not one), the connection is cut as for a deleted
 // account, journalled in "Sécurité" and the peer told it was disconnected by the administrator, and
 // what it still sends is refused; the connection whose own call made the change gets its answer and
-// keeps going. A rolled-back change announces nothing and cuts nothing.
+// keeps going. A rolled-back change announces nothing and cuts nothing. A base that replaced the
+// former announces nothing either: it is held against the connections before the next order is
+// judged (SuivreBaseUtilisateurs).
 //
 // A refused order is journalled once per connection; the later refusals of that connection are
 // counted and their number journalled when the connection goes.
@@ -425,6 +427,11 @@ class TVmServeur : public TVmClientServeur,
   // Notes what a connection's account is when the connection logs in (forgotten when it is no
   // longer logged in).
   void NoterEmpreinteConnexion(int32_t AIdentConnexion);
+  // Another users table than the one last seen (a base that replaced the former, which announces
+  // no change of its own): every logged-in connection is judged against it, as after a change of
+  // each user, and those whose account is gone are cut. Looked at before each received order is
+  // judged.
+  void SuivreBaseUtilisateurs();
 
  protected:
   ~TVmServeur() override;
@@ -487,6 +494,8 @@ class TVmServeur : public TVmClientServeur,
   // and the connections cut for a change of theirs (their records go once their close is done).
   std::map<int32_t, TypeEmpreinteCompte> FEmpreintes;
   std::set<int32_t> FConnexionsCompteChange;
+  // The users table last seen (its Instance), 0 for none.
+  uint64_t FInstanceUtilisateurs = 0;
 };
 
 // The controller's server: relay kind 1, process kind 2, product kind 4 (PVM_Ob), both port texts

@@ -1159,3 +1159,44 @@ TEST_F(ServeurControleur, UnCompteChangeCoupeSesConnexionsLoguees) {
   coupe({"revenu", GP_Client, FAdmin, revenu});
   EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(droits (administrateur potentiel, mot de passe modifiable))")), 1);
 }
+
+// A base that replaced the former announces no change of its own: the logged-in connections are
+// judged against it before the next order runs; those whose account changed there are cut, the
+// others go on.
+TEST_F(ServeurControleur, UneBaseQuiRemplaceLaPrecedenteJugeLesConnexionsLoguees) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  TJournalInstalle journal;
+  const int32_t standard = Connecter(QStringLiteral("standard"));
+  const int32_t admin = Connecter(QStringLiteral("admin"));
+  Loguer(standard, GP_Client, FStandard, QStringLiteral("STD"));
+  Loguer(admin, GP_Client, FAdmin, QStringLiteral("ADM"));
+  const uint32_t identStandard = Ident(FStandard);
+  // The base as the next one will be: STD's password changed, unannounced; then the base closed and
+  // opened again from its file.
+  {
+    TRef<ITransactionBase> transaction;
+    FBase->CreerTransaction(false, transaction);
+    TypeUtilisateur u;
+    ASSERT_TRUE(FBase->GetTableUtilisateur()->Lire(FStandard, &u));
+    u.MotDePasse.SetValeur(QStringLiteral("AUTRE"));
+    FBase->GetTableUtilisateur()->Modifier(FStandard, u);
+    transaction->Valider();
+  }
+  QString raison;
+  EXPECT_TRUE(FServeur->AutoriserOrdreRecu(standard, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  ArreterBaseUtilisateurs();
+  FInstanciateur = nullptr;
+  ASSERT_TRUE(DemarrerBaseControleur(FInstanciateur, FBase));
+  // The next order, whoever sends it.
+  EXPECT_TRUE(FServeur->AutoriserOrdreRecu(admin, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  EXPECT_FALSE(FServeur->AutoriserOrdreRecu(standard, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  EXPECT_EQ(raison, LireChaine(VclServeur_RS_CompteChange));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture standard")), QStringLiteral("FERME"));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(utilisateur %1, login STD) a changé depuis son login (mot de passe)")
+                                         .arg(identStandard)),
+            1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  TypeClientIP client;
+  EXPECT_TRUE(FServeur->LireClient(admin, client));
+}
