@@ -52,7 +52,9 @@ sys.path.insert(0, ICI)
 import client_controleur as client  # noqa: E402
 import essai_programme_controleur as essai  # noqa: E402
 from protocole_essai import (  # noqa: E402
-    CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GP_CLIENT, chaine_utf16, lire_chaine_utf16)
+    CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GE_UNIQUE, GP_CLIENT, chaine_utf16, envoi_ordre_reseau,
+    lire_chaine_utf16)
+from protocole_essai import trame as trame_protocole  # noqa: E402
 
 sys.path.insert(0, os.path.join(ICI, "..", "..", "recette"))
 import serveur_donnees  # noqa: E402
@@ -165,6 +167,21 @@ def envoyer_chargement(serveur, planning, remplissage=0):
     """Sends the load of a planning (padded with annex bytes nobody reads) without waiting."""
     client.envoyer_ordre_services(serveur.cnx, client.CLASSE_INVOCATION_SERVICE,
                                   requete_chargement(serveur, planning, remplissage))
+
+
+def emetteur(cnx):
+    """The connection whose socket a peer's frames go on: its own, or its relay's."""
+    return cnx.relais if isinstance(cnx, client.ConnexionPortee) else cnx
+
+
+def trame_chargement(serveur, planning, remplissage=0):
+    """The frame envoyer_chargement sends, made beforehand (what takes time is done before a
+    deadline starts running)."""
+    cnx = serveur.cnx
+    return trame_protocole(CM_ENVOYER_ORDRE_RESEAU, cnx.ident, GE_UNIQUE,
+                 envoi_ordre_reseau(cnx.ident, GE_UNIQUE, client.CLASSE_INVOCATION_SERVICE, 0,
+                                    client.NUMERO_INTERLOCUTEUR_SERVICES, requete_chargement(serveur, planning, remplissage)),
+                 emetteur(cnx).cle_session)
 
 
 def repondre_ordre(cnx, donnees):
@@ -290,20 +307,77 @@ def repondre_derniere(serveur):
 CM_ENVOYER_TRAITEMENT_LONG, CM_REPONDRE_TRAITEMENT_LONG = 0xC0001, 0xC0002
 
 
-def barriere(cnx, delai):
-    cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
-    trame = cnx.attendre(CM_REPONDRE_TRAITEMENT_LONG, delai)
-    verifier(not isinstance(trame, str), "pas de réponse à l'état de traitement long : %s" % (trame,))
+def file_de(cnx):
+    """Where a connection's frames read ahead wait to be read again."""
+    return cnx.relais.en_attente[cnx.ident] if isinstance(cnx, client.ConnexionPortee) else cnx.en_attente[None]
+
+
+def barrieres(connexions, delai):
+    """Waits until each connection's frames sent so far were handled; what they were sent meanwhile
+    (answers, the controller's requests) stays to be read, in its order."""
+    for cnx in connexions:
+        cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
+    echeance = time.monotonic() + delai
+    for cnx in connexions:
+        autres = []
+        while True:
+            lue = cnx.lire(max(0.0, echeance - time.monotonic()))
+            verifier(not isinstance(lue, str), "pas de réponse à l'état de traitement long : %s" % (lue,))
+            if lue[1] == CM_REPONDRE_TRAITEMENT_LONG:
+                break
+            autres.append(lue)
+        file_de(cnx).extendleft(reversed(autres))
 
 
 # --- what may wait: shares --------------------------------------------------------------------
 
 
+# The plain user's orders wait for the check of its silent holder, which lasts 5 s on the
+# controller: everything that must happen while it runs (filling what may wait, the data server's
+# return, the holder's answer) is made beforehand and sent at once. On a machine so slow that the
+# check ends first all the same (the holder cut, its planning taken by the first plain user's
+# connection), what the case is about did not happen: it is played again, on new plannings.
+ESSAIS_PARTS = 3
+
+
+def remplir_puis_revenir(detenteur, pirates, remplissages, ancien, revenu, planning_pirate, planning_donnees, delai):
+    """The pirates ask for the planning their silent holder holds, each followed by padded calls
+    (the padding of each call in remplissages); once the controller handled them all, the data
+    server comes back for its own planning, whose former connection is asked; then the pirates'
+    holder answers. The first answer of the first pirate, or None when the holder was cut before
+    it answered (its check ended first)."""
+    trames = [b"".join(trame_chargement(pirate, planning_pirate, r) for r in rs) for pirate, rs in zip(pirates, remplissages)]
+    retour = trame_chargement(revenu, planning_donnees)
+    for pirate, octets in zip(pirates, trames):
+        emetteur(pirate.cnx).envoyer_octets(octets)
+    barrieres([pirate.cnx for pirate in pirates], delai)
+    if not client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"):
+        return None
+    emetteur(revenu.cnx).envoyer_octets(retour)
+    verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion n'est pas interrogée")
+    try:
+        repondre_derniere(detenteur)
+    except OSError:
+        return None
+    premiere = reponses(pirates[0].cnx, 1, delai)[0]
+    # The load done: the holder was cut before its answer came.
+    return None if premiere.startswith("RESULTAT") else premiere
+
+
 def cas_parts(port, spr, delai):
     """Returns the identifiers of the flooding connections (the journal is read after the stop)."""
-    planning_pirate = spr.creer_planning("Planning du pirate", 4751)
     creer_utilisateur(spr, "PIRATE", "Pir4te!", admin_potentiel=True)
-    planning_donnees = spr.creer_planning("Planning du serveur", 4752)
+    for essai in range(ESSAIS_PARTS):
+        resultat = essai_parts(port, spr, delai, essai)
+        if resultat is not None:
+            return resultat
+        print("parts, essai %d : le détenteur pirate a été coupé avant de répondre ; joué de nouveau" % essai)
+    raise Echec("le détenteur pirate a été coupé avant de répondre à chacun des %d essais" % ESSAIS_PARTS)
+
+
+def essai_parts(port, spr, delai, essai):
+    planning_pirate = spr.creer_planning("Planning du pirate %d" % essai, 4751 + 10 * essai)
+    planning_donnees = spr.creer_planning("Planning du serveur %d" % essai, 4752 + 10 * essai)
     machine_pirate = ("127.0.0.2", 0)
     detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate", delai=delai,
                                                          source=machine_pirate)
@@ -318,36 +392,24 @@ def cas_parts(port, spr, delai):
         revenu = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
         # Six connections of the plain user's machine ask for its planning (held, silent), each
         # followed by padded calls: 3.6 MB fit a connection's 4 MiB, its fourth padded call not;
-        # its account's 16 MiB fill at the fifth connection. They all wait (the holder's check
-        # lasts 5 s).
-        for pirate in pirates:
-            envoyer_chargement(pirate, planning_pirate)
-            for _ in range(4):
-                envoyer_chargement(pirate, planning_pirate, 1200 * 1000)
-        for pirate in pirates:
-            barriere(pirate.cnx, delai)
-        verifier(client.conforme(ligne_ordre(detenteur_pirate.cnx, delai), "ORDRE"), "le détenteur pirate n'est pas interrogé")
-        # The data server comes back from its machine for its own planning: its first order waits
-        # for the check of its former connection, which says nothing and is cut; the load is done.
-        envoyer_chargement(revenu, planning_donnees)
-        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion n'est pas interrogée")
-        # The plain user's holder answers now (on a machine so slow that its check ended first, it
-        # was cut, and its planning went to the first of the other connections, which answer).
-        try:
-            repondre_derniere(detenteur_pirate)
-        except OSError:
-            pass
+        # its account's 16 MiB fill at the fifth connection. The data server comes back from its
+        # machine for its own planning: its first order waits for the check of its former
+        # connection, which says nothing and is cut; the load is done. The plain user's holder
+        # answers: its planning stays its.
+        premiere = remplir_puis_revenir(detenteur_pirate, pirates, [[0] + [1200 * 1000] * 4] * len(pirates), ancien,
+                                        revenu, planning_pirate, planning_donnees, delai)
+        if premiere is None:
+            return None
         resultat = client.lire_resultat(revenu.cnx, delai)
         verifier(resultat.startswith("RESULTAT"), "chargement du serveur revenu : %s" % resultat)
         verifier(ancien.cnx.attendre_fermeture(delai) == "FERME", "l'ancienne connexion muette n'est pas coupée")
         # Every padded call is answered, in turn: those past a share as refused; nobody is cut.
         refus = 0
         for i, pirate in enumerate(pirates):
-            lues = reponses(pirate.cnx, 5, delai)
+            lues = ([premiere] + reponses(pirate.cnx, 4, delai)) if i == 0 else reponses(pirate.cnx, 5, delai)
             verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
                      "réponses de la connexion pirate %d : %s" % (i, [r[:120] for r in lues]))
-            verifier(REFUS_CHARGEMENT in lues[0] or (i == 0 and lues[0].startswith("RESULTAT")),
-                     "chargement de la connexion pirate %d : %s" % (i, lues[0][:160]))
+            verifier(REFUS_CHARGEMENT in lues[0], "chargement de la connexion pirate %d : %s" % (i, lues[0][:160]))
             refus += sum(1 for r in lues if REFUS_ATTENTE in r)
             verifier(REFUS_ATTENTE in lues[4], "quatrième appel rembourré de la connexion pirate %d : %s" % (i, lues[4][:160]))
             verifier(client.conforme(client.base_publiee(pirate.cnx, delai), "LISTE"),
@@ -411,12 +473,21 @@ def relais(port, delai):
 
 
 def cas_relais_parts(port, spr, delai):
+    creer_utilisateur(spr, "PORTE", "P0rte!", admin_potentiel=True)
+    for essai in range(ESSAIS_PARTS):
+        if essai_relais_parts(port, spr, delai, essai):
+            return
+        print("relais, essai %d : le détenteur porté a été coupé avant de répondre ; joué de nouveau" % essai)
+    raise Echec("le détenteur porté a été coupé avant de répondre à chacun des %d essais" % ESSAIS_PARTS)
+
+
+def essai_relais_parts(port, spr, delai, essai):
     """Behind one relay, a plain user's data servers fill all that the relay's address may have
     waiting, to the byte; a data server the same relay carries comes back for its planning (its
-    former connection silent): its first order gets its turn all the same, and the load is done."""
-    planning_pirate = spr.creer_planning("Planning du pirate porté", 4771)
-    creer_utilisateur(spr, "PORTE", "P0rte!", admin_potentiel=True)
-    planning_donnees = spr.creer_planning("Planning du serveur porté", 4772)
+    former connection silent): its first order gets its turn all the same, and the load is done.
+    False when the plain user's holder was cut before it could answer (played again)."""
+    planning_pirate = spr.creer_planning("Planning du pirate porté %d" % essai, 4771 + 10 * essai)
+    planning_donnees = spr.creer_planning("Planning du serveur porté %d" % essai, 4772 + 10 * essai)
     cnx = relais(port, delai)
     try:
         ancien = ServeurPorte(cnx, 1, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
@@ -430,29 +501,31 @@ def cas_relais_parts(port, spr, delai):
         # share, which is its address's, full to a few bytes short of the data server's load.
         part = 16 * 1024 * 1024
         reste = part - len(requete_chargement(revenu, planning_donnees)) + 1
+        remplissages = [[0] for _ in pirates]
         for pirate in pirates:
-            envoyer_chargement(pirate, planning_pirate)
             reste -= len(requete_chargement(pirate, planning_pirate))
-        for pirate in pirates:
+        for pirate, rs in zip(pirates, remplissages):
             for _ in range(3):
                 remplissage = min(1200 * 1000, reste - len(requete_chargement(pirate, planning_pirate)))
                 if remplissage < 0:
                     break
-                envoyer_chargement(pirate, planning_pirate, remplissage)
+                rs.append(remplissage)
                 reste -= len(requete_chargement(pirate, planning_pirate, remplissage))
         verifier(reste == 0, "le remplissage laisse %d octets" % reste)
-        for pirate in pirates:
-            barriere(pirate.cnx, delai)
-        verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"), "le détenteur porté n'est pas interrogé")
-        envoyer_chargement(revenu, planning_donnees)
-        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion portée n'est pas interrogée")
+        premiere = remplir_puis_revenir(detenteur, pirates, remplissages, ancien, revenu, planning_pirate,
+                                        planning_donnees, delai)
+        if premiere is None:
+            return False
         resultat = client.lire_resultat(revenu.cnx, delai)
         verifier(resultat.startswith("RESULTAT"), "chargement du serveur porté revenu : %s" % resultat)
         # Every padded call of the plain user is answered in turn.
         for i, pirate in enumerate(pirates):
-            lues = reponses(pirate.cnx, 4 if i < 4 else 2, delai)
+            attendues = len(remplissages[i])
+            lues = ([premiere] + reponses(pirate.cnx, attendues - 1, delai)) if i == 0 else reponses(pirate.cnx, attendues, delai)
             verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
                      "réponses du pair porté %d : %s" % (i, [r[:120] for r in lues]))
+            verifier(REFUS_CHARGEMENT in lues[0], "chargement du pair porté %d : %s" % (i, lues[0][:160]))
+        return True
     finally:
         cnx.sock.close()
 
