@@ -27,7 +27,10 @@ with SIGTERM.
   administrator changes is cut (its planning unloaded) and logs in again with the new one; one
   whose account loses the data-server right is cut and no longer let in; a workstation whose
   assignment is taken away is cut; a user who changes his own password keeps the session he did it
-  from, his other one is cut; a name change cuts nothing.
+  from, his other one is cut; a change of his login cuts that session too, and he logs in under
+  the new one; a change of name or e-mail cuts nothing. Every connection cut for its account is
+  told it was disconnected by the administrator before the close, and the "Sécurité" journal says
+  why.
 - Logins that would pass for another are refused by the user service as it will store them: a Thai
   or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
   characters; plain French logins pass.
@@ -52,7 +55,7 @@ sys.path.insert(0, ICI)
 import client_controleur as client  # noqa: E402
 import essai_programme_controleur as essai  # noqa: E402
 from protocole_essai import (  # noqa: E402
-    CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GE_UNIQUE, GP_CLIENT, chaine_utf16, envoi_ordre_reseau,
+    CM_DECONNEXION, CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GE_UNIQUE, GP_CLIENT, chaine_utf16, envoi_ordre_reseau,
     lire_chaine_utf16)
 from protocole_essai import trame as trame_protocole  # noqa: E402
 
@@ -68,6 +71,8 @@ GP_RELAIS = 5
 GENRE_STANDARD = essai.GENRE_UTILISATEUR_STANDARD
 REFUS_CHARGEMENT = essai.TEXTE_CHARGEMENT_AUTRE_POSTE
 REFUS_ATTENTE = "trop d'ordres attendent déjà leur tour"
+# The disconnection's cause a peer is told when the administrator's change cuts it.
+DECONNEXION_PAR_ADMINISTRATEUR = 2
 # Login statuses and answer codes.
 DEMANDE_MODIF, NON_AUTORISE = 3, 6
 MOT_DE_PASSE_INCORRECT, GROUPE_INCONNU = 3, 5
@@ -80,6 +85,18 @@ class Echec(Exception):
 def verifier(condition, texte):
     if not condition:
         raise Echec(texte)
+
+
+def coupee_par_administrateur(cnx, delai):
+    """Whether the controller tells the connection it was disconnected by the administrator (a
+    disconnection record: its cause byte, 7 reserved bytes, a double), then closes it."""
+    trame = cnx.attendre(CM_DECONNEXION, delai)
+    if isinstance(trame, str):
+        return False
+    donnees = trame[4]
+    if len(donnees) != 16 or struct.unpack_from("<B7xd", donnees)[0] != DECONNEXION_PAR_ADMINISTRATEUR:
+        return False
+    return cnx.attendre_fermeture(delai) == "FERME"
 
 
 def login(texte):
@@ -329,14 +346,28 @@ def barrieres(connexions, delai):
         file_de(cnx).extendleft(reversed(autres))
 
 
+def reste_ouverte(cnx, delai):
+    """Whether a direct connection is still open once the frames it sent so far were handled (its
+    barrier answered) rather than closed by the controller."""
+    try:
+        cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
+    except OSError:
+        return False
+    lue = cnx.attendre(CM_REPONDRE_TRAITEMENT_LONG, delai)
+    verifier(lue != "AUCUNE", "ni réponse à l'état de traitement long ni fermeture")
+    return not isinstance(lue, str)
+
+
 # --- what may wait: shares --------------------------------------------------------------------
 
 
 # The plain user's orders wait for the check of its silent holder, which lasts 5 s on the
 # controller: everything that must happen while it runs (filling what may wait, the data server's
 # return, the holder's answer) is made beforehand and sent at once. On a machine so slow that the
-# check ends first all the same (the holder cut, its planning taken by the first plain user's
-# connection), what the case is about did not happen: it is played again, on new plannings.
+# check ends first all the same (the holder cut, its planning taken by one of the plain user's
+# connections), what the case is about did not happen: it is played again, on new plannings, for a
+# new account from a new address, so that what the former try left waiting (its connections
+# closed, maybe not yet seen gone) counts in no share of the new one.
 ESSAIS_PARTS = 3
 
 
@@ -359,14 +390,22 @@ def remplir_puis_revenir(detenteur, pirates, remplissages, ancien, revenu, plann
         repondre_derniere(detenteur)
     except OSError:
         return None
-    premiere = reponses(pirates[0].cnx, 1, delai)[0]
-    # The load done: the holder was cut before its answer came.
-    return None if premiere.startswith("RESULTAT") else premiere
+    if isinstance(detenteur.cnx, client.ConnexionPortee):
+        # Behind the relay the pirates' orders arrived in the order they were sent: had the holder
+        # been cut, the first pirate's load would have been done, the others' waiting for it.
+        premiere = reponses(pirates[0].cnx, 1, delai)[0]
+        return None if premiere.startswith("RESULTAT") else premiere
+    # From their own connections they arrive in any order: whether the holder's answer came in time
+    # is its connection's state. A barrier answered after the answer says the holder was not cut (the
+    # answer, handled first, ended the check and every pirate's load is refused); closed, it was
+    # cut, and whichever pirate's load came first was done.
+    if not reste_ouverte(detenteur.cnx, delai):
+        return None
+    return reponses(pirates[0].cnx, 1, delai)[0]
 
 
 def cas_parts(port, spr, delai):
     """Returns the identifiers of the flooding connections (the journal is read after the stop)."""
-    creer_utilisateur(spr, "PIRATE", "Pir4te!", admin_potentiel=True)
     for essai in range(ESSAIS_PARTS):
         resultat = essai_parts(port, spr, delai, essai)
         if resultat is not None:
@@ -378,8 +417,10 @@ def cas_parts(port, spr, delai):
 def essai_parts(port, spr, delai, essai):
     planning_pirate = spr.creer_planning("Planning du pirate %d" % essai, 4751 + 10 * essai)
     planning_donnees = spr.creer_planning("Planning du serveur %d" % essai, 4752 + 10 * essai)
-    machine_pirate = ("127.0.0.2", 0)
-    detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate", delai=delai,
+    compte = "PIRATE" + "ABC"[essai]
+    creer_utilisateur(spr, compte, "Pir4te!", admin_potentiel=True)
+    machine_pirate = ("127.0.0.%d" % (2 + essai), 0)
+    detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, compte, "Pir4te!", poste="poste-pirate", delai=delai,
                                                          source=machine_pirate)
     ancien = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
     pirates, revenu = [], None
@@ -387,7 +428,7 @@ def essai_parts(port, spr, delai, essai):
         detenteur_pirate.charger(planning_pirate)
         ancien.charger(planning_donnees)
         for _ in range(6):
-            pirates.append(serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate",
+            pirates.append(serveur_donnees.ServeurDeDonnees(port, compte, "Pir4te!", poste="poste-pirate",
                                                             delai=delai, source=machine_pirate))
         revenu = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
         # Six connections of the plain user's machine ask for its planning (held, silent), each
@@ -459,9 +500,9 @@ class ServeurPorte(serveur_donnees.ServeurDeDonnees):
         self.cnx.relais.portes.discard(self.cnx.ident)
 
 
-def relais(port, delai):
-    """A relay logged in with the super user's account."""
-    cnx = client.connecter(port, delai)
+def relais(port, delai, source=None):
+    """A relay logged in with the super user's account (from the local address given)."""
+    cnx = client.connecter(port, delai, source)
     for attendu, etape in (("IDENT", lambda: client.attendre_ident(cnx, delai)),
                            ("HOTE", lambda: client.echanger_hote(cnx, GP_RELAIS, 0, "relais-essai", "", delai)),
                            ("IDENTIFIE", lambda: client.identifier(cnx, "SPR", "", "serveur", 0, None, delai)),
@@ -473,7 +514,6 @@ def relais(port, delai):
 
 
 def cas_relais_parts(port, spr, delai):
-    creer_utilisateur(spr, "PORTE", "P0rte!", admin_potentiel=True)
     for essai in range(ESSAIS_PARTS):
         if essai_relais_parts(port, spr, delai, essai):
             return
@@ -488,13 +528,16 @@ def essai_relais_parts(port, spr, delai, essai):
     False when the plain user's holder was cut before it could answer (played again)."""
     planning_pirate = spr.creer_planning("Planning du pirate porté %d" % essai, 4771 + 10 * essai)
     planning_donnees = spr.creer_planning("Planning du serveur porté %d" % essai, 4772 + 10 * essai)
-    cnx = relais(port, delai)
+    compte = "PORTE" + "ABC"[essai]
+    creer_utilisateur(spr, compte, "P0rte!", admin_potentiel=True)
+    # The relay's address is the one its peers' waiting orders count against.
+    cnx = relais(port, delai, "127.0.1.%d" % (1 + essai))
     try:
         ancien = ServeurPorte(cnx, 1, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
         ancien.charger(planning_donnees)
-        detenteur = ServeurPorte(cnx, 2, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+        detenteur = ServeurPorte(cnx, 2, "10.71.0.2", compte, "P0rte!", "poste-porte-pirate", delai)
         detenteur.charger(planning_pirate)
-        pirates = [ServeurPorte(cnx, 10 + i, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+        pirates = [ServeurPorte(cnx, 10 + i, "10.71.0.2", compte, "P0rte!", "poste-porte-pirate", delai)
                    for i in range(5)]
         revenu = ServeurPorte(cnx, 3, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
         # Each connection asks for the plain user's planning (held, silent), then pads: the account's
@@ -553,8 +596,8 @@ def cas_compte_supprime(port, spr, delai):
             verifier(reponse == "LOGIN 0 0", "login avant la suppression : %s" % reponse)
         for ident in (serveur, utilisateur):
             spr.appeler(SERVICE_UTILISATEUR, "Supprimer", ["c:%d" % ident])
-        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données d'un compte supprimé reste")
-        verifier(poste.attendre_fermeture(delai) == "FERME", "le poste d'un compte supprimé reste")
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données d'un compte supprimé reste")
+        verifier(coupee_par_administrateur(poste, delai), "le poste d'un compte supprimé reste")
         echeance = time.monotonic() + delai
         while spr.base()[1].get(planning, (False, False))[0]:
             verifier(time.monotonic() < echeance, "le planning d'un compte supprimé reste chargé")
@@ -563,7 +606,7 @@ def cas_compte_supprime(port, spr, delai):
                                           spr.services[SERVICE_UTILISATEUR.upper()]["Supprimer"],
                                           client.parametres_appel(["c:%d" % admin]), delai)
         verifier(resultat == b"", "l'administrateur qui supprime son compte : %s" % (resultat,))
-        verifier(administrateur.attendre_fermeture(delai) == "FERME", "l'administrateur sans compte reste")
+        verifier(coupee_par_administrateur(administrateur, delai), "l'administrateur sans compte reste")
     finally:
         for cnx in (donnees.cnx, poste, administrateur):
             if cnx:
@@ -589,7 +632,8 @@ def cas_compte_change(port, spr, delai, journal_attendu):
     changes a data server's password, it is cut (its planning unloaded) and logs in again with the
     new one; its account loses the data-server right, it is cut again and may no longer identify as
     one; an administrator's workstation whose assignment is taken away is cut; a user who changes his own password
-    from his session keeps it, his other session is cut; a name change cuts nothing."""
+    from his session keeps it, his other session is cut; a change of his name or e-mail cuts nothing,
+    of his login cuts him. Each cut connection is told it was disconnected by the administrator."""
     planning = spr.creer_planning("Planning d'un compte changé", 4781)
     planning_poste = spr.creer_planning("Planning d'un poste changé", 4782)
     serveur = creer_utilisateur(spr, "DCHG", "Dc!2024", admin_potentiel=True)
@@ -606,7 +650,7 @@ def cas_compte_change(port, spr, delai, journal_attendu):
         donnees.charger(planning)
         spr.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse",
                     ["c:%d" % serveur, "x:" + fichier_utilisateurs.porteur("Nv!2025", essai.TAILLE_MOT_DE_PASSE).hex()])
-        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données dont le mot de passe a changé reste")
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données dont le mot de passe a changé reste")
         journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
                                "%d, login DCHG) a changé depuis son login (mot de passe)" % (donnees.cnx.ident, serveur))
         planning_decharge(spr, planning, delai)
@@ -625,7 +669,7 @@ def cas_compte_change(port, spr, delai, journal_attendu):
         verifier(repond(donnees.cnx, delai), "le serveur de données dont le nom a changé ne répond plus")
         # Its account loses the data-server right: cut, and no longer let in as one.
         spr.appeler(SERVICE_UTILISATEUR, "ModifierAdminPotentiel", ["c:%d" % serveur, "x:00"])
-        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données privé de son droit reste")
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données privé de son droit reste")
         journal_attendu.append("(utilisateur %d, login DCHG) a changé depuis son login (droits (administrateur "
                                "potentiel, mot de passe modifiable))" % serveur)
         planning_decharge(spr, planning, delai)
@@ -641,7 +685,7 @@ def cas_compte_change(port, spr, delai, journal_attendu):
         reponse = client.demander_login(poste, planning_poste, DEMANDE_MODIF, delai)
         verifier(reponse == "LOGIN 0 0", "login du poste sur son planning : %s" % reponse)
         spr.appeler(SERVICE_AFFECTATION, "Supprimer", ["c:%d" % affectation])
-        verifier(poste.attendre_fermeture(delai) == "FERME", "le poste privé de son affectation reste")
+        verifier(coupee_par_administrateur(poste, delai), "le poste privé de son affectation reste")
         journal_attendu.append("(utilisateur %d, login PCHG) a changé depuis son login (affectations aux plannings "
                                "et niveau de leurs groupes)" % poste_droits)
 
@@ -658,13 +702,23 @@ def cas_compte_change(port, spr, delai, journal_attendu):
             client.parametres_appel(["c:%d" % lui, "x:" + fichier_utilisateurs.porteur(
                 "Sn!2025", essai.TAILLE_MOT_DE_PASSE).hex()]), delai)
         verifier(resultat == b"", "l'utilisateur qui change son mot de passe : %s" % (resultat,))
-        verifier(sessions[1].attendre_fermeture(delai) == "FERME", "l'autre session de l'utilisateur reste")
+        verifier(coupee_par_administrateur(sessions[1], delai), "l'autre session de l'utilisateur reste")
         verifier(repond(sessions[0], delai), "la session qui a changé son mot de passe ne répond plus")
         journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
                                "%d, login SCHG) a changé depuis son login (mot de passe)" % (sessions[1].ident, lui))
-        # His name changed by the administrator: his session stays.
+        # His name and e-mail changed by the administrator: his session stays.
         spr.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % lui, serveur_donnees._texte("Nouveaunom")])
-        verifier(repond(sessions[0], delai), "la session dont le nom a changé ne répond plus")
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierEmail", ["c:%d" % lui, serveur_donnees._texte("schg@ecole.example")])
+        verifier(repond(sessions[0], delai), "la session dont le nom et l'adresse ont changé ne répond plus")
+        # His login changed by the administrator: cut, and let in under the new login alone.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierLogin", ["c:%d" % lui, login("SCHGNV")])
+        verifier(coupee_par_administrateur(sessions[0], delai), "la session dont le login a changé reste")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login SCHGNV) a changé depuis son login (login)" % (sessions[0].ident, lui))
+        cnx = poste_client(port, "SCHGNV", "Sn!2025", delai)
+        connexions.append(cnx)
+        reponse = client.demander_login(cnx, 0, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN 0 0", "login sous le nouveau login : %s" % reponse)
     finally:
         for cnx in connexions:
             cnx.sock.close()
@@ -763,10 +817,9 @@ def main():
                 echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
             sortie.fil.join(timeout=5)
         journal = temoins.evenements([os.path.join(racine, "programme", "appdata")])
-        textes = [e[3] for e in journal]
         for attendu in journal_attendu:
-            if not any(attendu in t for t in textes):
-                echecs.append("le journal ne dit pas : %s" % attendu)
+            if not any(attendu in e[3] and e[1] == "Sécurité" for e in journal):
+                echecs.append("le journal (« Sécurité ») ne dit pas : %s" % attendu)
         if pirates is not None:
             # The journal names the plain user's connections for the refusals, with the one that
             # holds most of its account's share, and cuts nobody for its orders.
