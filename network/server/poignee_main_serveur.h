@@ -62,8 +62,8 @@
 // password, any change of its record, a deletion) or of the base voids the identification: its
 // authentication is refused, and so is a login after it (not authorised, wrong password; the
 // authentication is then dropped): the peer identifies again. A connection already logged in
-// keeps its status, its orders running as its account's number (the server component cuts it once
-// that account is deleted).
+// keeps its status, its orders running as its account's number; the server component cuts it once
+// that account is deleted, or changed in what it decides on (its login, password or rights).
 //
 // The search of the identification's candidates is work that decides nothing: a connection loop
 // that decodes an identification request does it ahead of the main thread (TPretraiteurIdentification,

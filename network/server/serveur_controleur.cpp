@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include <utility>
 #include <vector>
@@ -56,6 +57,9 @@ void DeclarerChainesServeurControleur() {
                                &VclServeur_RS_ConnexionInconnue, &VclServeur_RS_NonAuthentifie,
                                &VclServeur_RS_NonLogue, &VclServeur_RS_OrdreNonAdmis_D,
                                &VclServeur_RS_CompteDisparu, &VclServeur_RS_ConnexionCompteDisparu_DD,
+                               &VclServeur_RS_CompteChange, &VclServeur_RS_ConnexionCompteChange_DDSS,
+                               &VclServeur_RS_PartieLogin, &VclServeur_RS_PartieMotDePasse, &VclServeur_RS_PartieGenre,
+                               &VclServeur_RS_PartieDroits, &VclServeur_RS_PartieAffectations,
                                &VclServeur_RS_RefusApplication, &VclServeur_RS_MessageRefuse_DS,
                                &VclServeur_RS_MessageNonServeur, &VclServeur_RS_MessageTropFrequent,
                                &VclServeur_RS_OrdreUdpRefuse_S, &VclServeur_RS_OrdresRefusesCompte_DD.Singulier, &VclServeur_RS_OrdresRefusesCompte_DD.Pluriel,
@@ -453,6 +457,8 @@ void TVmServeur::RefuserAttente(const TVerificationDetenteurs::TypeOrdreDiffere&
 void TVmServeur::RejouerOrdre(const TVerificationDetenteurs::TypeOrdreDiffere& AOrdre) {
   TCommunicationTcpServeur* tcp = GetTransportTcp();
   if (!tcp || !tcp->GetActive()) return;
+  // An earlier order of its connection had to wait again: it keeps its turn behind it.
+  if (FVerificationDetenteurs->RemettreDerriere(AOrdre)) return;
   // An order that could not wait: its refusal, in its turn.
   if (AOrdre.Refuse) {
     if (AOrdre.AttendReponse) RepondreException(AOrdre.Origine, AOrdre.ValeurB, LireChaine(VclServeur_RS_AttenteImpossible));
@@ -569,12 +575,16 @@ void TVmServeur::SurChangementUtilisateurs(TypeGenreModif AGenre, uint32_t AIden
                                 });
     }
   }
-  // A deleted user (or users gone with a whole table): the connections that proved that account
-  // act for nobody now. The one whose order made the change is cut once it is answered.
-  if (ATable && base && ATable == base->GetTableUtilisateur() && (AGenre == GM_Suppression || AIdent == 0)) {
-    int32_t appelante = 0;
-    if (!ConnexionAppelante(appelante)) appelante = 0;
-    CouperComptesDisparus(appelante);
+  if (ATable && base && ATable == base->GetTableUtilisateur()) {
+    // A user changed: his logged-in connections no longer stand on what they proved.
+    CouperComptesChanges(TypeChangementCompte::Utilisateur, AIdent);
+    // A deleted user (or users gone with a whole table): the connections that proved that account
+    // act for nobody now. The one whose order made the change is cut once it is answered.
+    if (AGenre == GM_Suppression || AIdent == 0) {
+      int32_t appelante = 0;
+      if (!ConnexionAppelante(appelante)) appelante = 0;
+      CouperComptesDisparus(appelante);
+    }
   }
   TVmClientServeur::SurChangementUtilisateurs(AGenre, AIdent, ATable);
 }
@@ -590,6 +600,9 @@ void TVmServeur::SurChangementGroupesUtilisateurs(TypeGenreModif AGenre, uint32_
       DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
     }
   }
+  // A group's level is the level of every user assigned with it.
+  if (ATable && base && ATable == base->GetTableGroupeUtilisateurs())
+    CouperComptesChanges(TypeChangementCompte::Groupe, AIdent);
   TVmClientServeur::SurChangementGroupesUtilisateurs(AGenre, AIdent, ATable);
 }
 
@@ -605,6 +618,8 @@ void TVmServeur::SurChangementAffectationsUtilisateurs(TypeGenreModif AGenre, ui
       DiffuserChangement(ordre.get(), OptionsDiffusionAutres);
     }
   }
+  if (ATable && base && ATable == base->GetTableAffectationUtilisateur())
+    CouperComptesChanges(TypeChangementCompte::Affectation, AIdent);
   TVmClientServeur::SurChangementAffectationsUtilisateurs(AGenre, AIdent, ATable);
 }
 
@@ -727,6 +742,8 @@ bool TVmServeur::EnvoyerMessageServeurParLogin(const QString& ALogin, const QStr
 bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANomClasse, uint32_t AValeurA,
                                     uint32_t AValeurB, QString& ARaison) {
   ARaison.clear();
+  // A base that replaced the former may have changed or dropped the accounts the connections proved.
+  SuivreBaseUtilisateurs();
   TypeClientIP client;
   if (!LireClient(AIdentConnexion, client))
     ARaison = LireChaine(VclServeur_RS_ConnexionInconnue);
@@ -734,9 +751,12 @@ bool TVmServeur::AutoriserOrdreRecu(int32_t AIdentConnexion, const QString& ANom
     ARaison = LireChaine(VclServeur_RS_NonAuthentifie);
   else if (!client.EstLogue())
     ARaison = LireChaine(VclServeur_RS_NonLogue);
-  // Its orders run as the account it proved: one that is gone acts for nobody.
+  // Its orders run as the account it proved: one that is gone acts for nobody, and one that changed
+  // since its login no longer is what it proved.
   else if (CompteDisparu(client))
     ARaison = LireChaine(VclServeur_RS_CompteDisparu);
+  else if (FConnexionsCompteChange.count(AIdentConnexion) != 0)
+    ARaison = LireChaine(VclServeur_RS_CompteChange);
   // A class this program does not know cannot run: it is answered as undeliverable.
   else if (ChercherClasseOrdre(ANomClasse) &&
            (!OrdreAdmisPourPair(client, ANomClasse) ||
@@ -785,6 +805,122 @@ void TVmServeur::CouperComptesDisparus(int32_t AEpargnee) {
                 Format(LireChaine(VclServeur_RS_ConnexionCompteDisparu_DD), int64_t(ident), int64_t(utilisateur)),
                 QString());
     DeconnecterClientParIdent(ident, MDA_DeconnexionParAdministrateur);
+  }
+}
+
+void TVmServeur::SuivreBaseUtilisateurs() {
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  const uint64_t instance = utilisateurs ? utilisateurs->Instance() : 0;
+  if (instance == FInstanceUtilisateurs) return;
+  FInstanceUtilisateurs = instance;
+  if (instance == 0) return;
+  bool autre = false;
+  for (const auto& [ident, empreinte] : FEmpreintes) autre = autre || empreinte.Instance != instance;
+  if (!autre) return;
+  CouperComptesChanges(TypeChangementCompte::Utilisateur, 0);
+  CouperComptesDisparus(0);
+}
+
+void TVmServeur::NoterEmpreinteConnexion(int32_t AIdentConnexion) {
+  TCommunicationTcpServeur* tcp = GetTransportTcp();
+  const TypeClientIP* client = tcp ? tcp->ClientStocke(AIdentConnexion) : nullptr;
+  // Only a logged-in connection of a user of the users table (an extended identity has no account
+  // here), and none already cut for a change of its account.
+  if (!client || !client->Authentifie || !client->EstLogue() || client->GenreUtilisateur != 0 ||
+      client->IdentUtilisateur == 0 || FConnexionsCompteChange.count(AIdentConnexion) != 0) {
+    FEmpreintes.erase(AIdentConnexion);
+    return;
+  }
+  // What its account was when it logged in; a later change of its record (a server profile, its
+  // state) changes nothing of that.
+  const auto trouve = FEmpreintes.find(AIdentConnexion);
+  if (trouve != FEmpreintes.end() && trouve->second.Compte == client->IdentUtilisateur) return;
+  TypeEmpreinteCompte empreinte;
+  if (LireEmpreinteCompte(BaseUtilisateursGeree(), client->IdentUtilisateur, empreinte))
+    FEmpreintes[AIdentConnexion] = std::move(empreinte);
+  else
+    FEmpreintes.erase(AIdentConnexion);
+}
+
+void TVmServeur::CouperComptesChanges(TypeChangementCompte AQuoi, uint32_t AIdent) {
+  if (FEmpreintes.empty()) return;
+  TBaseXiUtilisateurs* base = BaseUtilisateursGeree();
+  TXiUtilisateur* utilisateurs = base ? base->GetTableUtilisateur() : nullptr;
+  if (!utilisateurs) return;
+  // An assignment concerns the account it was read for and the one it is for now.
+  uint32_t compteAffecte = 0;
+  if (AQuoi == TypeChangementCompte::Affectation && AIdent != 0) {
+    TXiAffectationUtilisateur* affectations = base->GetTableAffectationUtilisateur();
+    const uint32_t numero = affectations ? affectations->NumeroParIdent(AIdent) : 0;
+    TypeAffectationUtilisateur affectation;
+    if (numero != 0 && affectations->EssayerLire(numero, affectation) && affectation.NumeroUtilisateur != 0)
+      compteAffecte = utilisateurs->IdentParNumero(affectation.NumeroUtilisateur);
+  }
+  int32_t appelante = 0;
+  if (!ConnexionAppelante(appelante)) appelante = 0;
+  // Each account read once, as it is now (nullopt: gone).
+  std::map<uint32_t, std::optional<TypeEmpreinteCompte>> actuels;
+  struct TCoupure {
+    int32_t Connexion;
+    uint32_t Compte;
+    uint8_t Parties;
+  };
+  std::vector<TCoupure> coupures;
+  for (auto& [ident, empreinte] : FEmpreintes) {
+    bool concernee = AIdent == 0;
+    switch (AQuoi) {
+      case TypeChangementCompte::Utilisateur:
+        concernee = concernee || empreinte.Compte == AIdent;
+        break;
+      case TypeChangementCompte::Affectation:
+        concernee = concernee || EmpreinteLitAffectation(empreinte, AIdent) || empreinte.Compte == compteAffecte;
+        break;
+      case TypeChangementCompte::Groupe:
+        concernee = concernee || EmpreinteLitGroupe(empreinte, AIdent);
+        break;
+    }
+    if (!concernee) continue;
+    auto actuel = actuels.find(empreinte.Compte);
+    if (actuel == actuels.end()) {
+      TypeEmpreinteCompte lue;
+      actuel = actuels.emplace(empreinte.Compte, LireEmpreinteCompte(base, empreinte.Compte, lue)
+                                                     ? std::optional<TypeEmpreinteCompte>(std::move(lue))
+                                                     : std::nullopt).first;
+    }
+    if (!actuel->second) continue;
+    const uint8_t parties = PartiesChangees(empreinte, *actuel->second);
+    if (parties == 0) {
+      empreinte.Instance = actuel->second->Instance;
+      continue;
+    }
+    // It has just proved itself and acted: it goes on as its account is now.
+    if (ident == appelante) {
+      empreinte = *actuel->second;
+      continue;
+    }
+    coupures.push_back({ident, empreinte.Compte, parties});
+  }
+  for (const TCoupure& c : coupures) {
+    // A cut may take others with it (the peers a relay carried).
+    TypeClientIP client;
+    if (!LireClient(c.Connexion, client)) continue;
+    client.EffacerSecrets();
+    FEmpreintes.erase(c.Connexion);
+    FConnexionsCompteChange.insert(c.Connexion);
+    QStringList parties;
+    for (const auto& [partie, texte] :
+         {std::pair{PC_Login, &VclServeur_RS_PartieLogin}, std::pair{PC_MotDePasse, &VclServeur_RS_PartieMotDePasse},
+          std::pair{PC_Genre, &VclServeur_RS_PartieGenre}, std::pair{PC_Droits, &VclServeur_RS_PartieDroits},
+          std::pair{PC_Affectations, &VclServeur_RS_PartieAffectations}})
+      if (c.Parties & partie) parties << LireChaine(*texte);
+    const uint32_t numero = utilisateurs->NumeroParIdent(c.Compte);
+    const QString login = numero != 0 ? utilisateurs->GetLoginParNumero(numero).GetValeur() : QString();
+    Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteWarning),
+                Format(LireChaine(VclServeur_RS_ConnexionCompteChange_DDSS), int64_t(c.Connexion), int64_t(c.Compte),
+                       login, parties.join(QStringLiteral(", "))),
+                QString());
+    DeconnecterClientParIdent(c.Connexion, MDA_DeconnexionParAdministrateur);
   }
 }
 
@@ -1031,11 +1167,17 @@ void TVmServeur::SurChangementClientsConnectesServeur(uint32_t AIdentProfilServe
   if (AChangement == GCCC_Suppression) {
     OublierRefus(int32_t(AIdentConnexion));
     FDemandesDetenteurs.erase(int32_t(AIdentConnexion));
+    FEmpreintes.erase(int32_t(AIdentConnexion));
+    FConnexionsCompteChange.erase(int32_t(AIdentConnexion));
     FVerificationDetenteurs->ConnexionPartie(int32_t(AIdentConnexion));
   } else if (AChangement == GCCC_Initialisation || AChangement == GCCC_Finalisation) {
     OublierTousRefus();
     FDemandesDetenteurs.clear();
+    FEmpreintes.clear();
+    FConnexionsCompteChange.clear();
     FVerificationDetenteurs->Vider();
+  } else {
+    NoterEmpreinteConnexion(int32_t(AIdentConnexion));
   }
   if (SurChangementClientsConnectes) SurChangementClientsConnectes(AIdentProfilServeur, AChangement, AIdentConnexion);
   NotifierEvenement(ECS_OnChangementClientsConnectes, nullptr);

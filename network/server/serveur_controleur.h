@@ -33,6 +33,17 @@
 // record carries the user's password carrier: only trusted peers (PairDeConfiance, the peers that
 // may fetch the whole base) receive it, every other peer gets the record with an empty carrier.
 //
+// Every decision after a connection's login is made for the account it proved, by number, read as
+// it is now. A logged-in connection stands on what its account was when it logged in: once a
+// committed change of the user base (a user, an assignment, a group) leaves that account different
+// in what the server decides on (its login, password, kind, rights or assignments: see
+// TypeEmpreinteCompte; a name or an e-mail is not one), the connection is cut as for a deleted
+// account, journalled in "Sécurité" and the peer told it was disconnected by the administrator, and
+// what it still sends is refused; the connection whose own call made the change gets its answer and
+// keeps going. A rolled-back change announces nothing and cuts nothing. A base that replaced the
+// former announces nothing either: it is held against the connections before the next order is
+// judged (SuivreBaseUtilisateurs).
+//
 // A refused order is journalled once per connection; the later refusals of that connection are
 // counted and their number journalled when the connection goes.
 //
@@ -48,6 +59,7 @@
 
 #include "client_serveur.h"
 #include "commandes_utilisateurs.h"
+#include "empreinte_compte.h"
 #include "horloge_injectable.h"
 #include "interface_serveur.h"
 #include "liste_noire_ip.h"
@@ -67,6 +79,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 // Said when an order's failure to reach the disk stops the server, and the status the program then
 // ends with (EX_IOERR).
@@ -98,6 +111,21 @@ ORB_CHAINE_RESSOURCE(VclServeur_RS_CompteDisparu, "VclServeur", "VclServeur_RS_C
 ORB_CHAINE_RESSOURCE(VclServeur_RS_ConnexionCompteDisparu_DD, "VclServeur", "VclServeur_RS_ConnexionCompteDisparu_DD",
                      "La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur %d) "
                      "n'existe plus");
+// The account a logged-in connection proved has changed since its login in something the server
+// decides on (its login, password, kind, rights or assignments): the connection is cut, and what
+// it still sends is refused; it must identify again.
+ORB_CHAINE_RESSOURCE(VclServeur_RS_CompteChange, "VclServeur", "VclServeur_RS_CompteChange",
+                     "le compte sous lequel le correspondant s'est authentifié a changé depuis son login");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_ConnexionCompteChange_DDSS, "VclServeur", "VclServeur_RS_ConnexionCompteChange_DDSS",
+                     "La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur %d, "
+                     "login %s) a changé depuis son login (%s) ; elle doit s'identifier de nouveau");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_PartieLogin, "VclServeur", "VclServeur_RS_PartieLogin", "login");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_PartieMotDePasse, "VclServeur", "VclServeur_RS_PartieMotDePasse", "mot de passe");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_PartieGenre, "VclServeur", "VclServeur_RS_PartieGenre", "genre d'utilisateur");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_PartieDroits, "VclServeur", "VclServeur_RS_PartieDroits",
+                     "droits (administrateur potentiel, mot de passe modifiable)");
+ORB_CHAINE_RESSOURCE(VclServeur_RS_PartieAffectations, "VclServeur", "VclServeur_RS_PartieAffectations",
+                     "affectations aux plannings et niveau de leurs groupes");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_RefusApplication, "VclServeur", "VclServeur_RS_RefusApplication",
                      "refusé par l'application");
 ORB_CHAINE_RESSOURCE(VclServeur_RS_AttenteTropLongue_D, "VclServeur", "VclServeur_RS_AttenteTropLongue_D",
@@ -388,6 +416,22 @@ class TVmServeur : public TVmClientServeur,
   // Cuts (journalled) the authenticated connections whose account is gone, but AEpargnee (the
   // connection whose order deleted it: it is cut once that order is answered).
   void CouperComptesDisparus(int32_t AEpargnee);
+  // What a change of the users table (a user), of the assignments (an assignment) or of the groups
+  // (a group) may change in an account; AIdent the changed article's Ident (0: the whole table).
+  enum class TypeChangementCompte : uint8_t { Utilisateur, Affectation, Groupe };
+  // Cuts (journalled, the peer told it was disconnected by the administrator) the logged-in
+  // connections whose account differs, in what the server decides on (TypeEmpreinteCompte), from
+  // what it was when they logged in; the connection whose own call made the change keeps going,
+  // its account taken as it is now. An account gone is left to CouperComptesDisparus.
+  void CouperComptesChanges(TypeChangementCompte AQuoi, uint32_t AIdent);
+  // Notes what a connection's account is when the connection logs in (forgotten when it is no
+  // longer logged in).
+  void NoterEmpreinteConnexion(int32_t AIdentConnexion);
+  // Another users table than the one last seen (a base that replaced the former, which announces
+  // no change of its own): every logged-in connection is judged against it, as after a change of
+  // each user, and those whose account is gone are cut. Looked at before each received order is
+  // judged.
+  void SuivreBaseUtilisateurs();
 
  protected:
   ~TVmServeur() override;
@@ -446,6 +490,12 @@ class TVmServeur : public TVmClientServeur,
   // The profile each check of a holder was started for (journalled when the holder is cut) and
   // the connection that asked.
   std::map<int32_t, std::pair<uint32_t, int32_t>> FDemandesDetenteurs;
+  // The account of each logged-in connection (a user of the users table) as it was at its login,
+  // and the connections cut for a change of theirs (their records go once their close is done).
+  std::map<int32_t, TypeEmpreinteCompte> FEmpreintes;
+  std::set<int32_t> FConnexionsCompteChange;
+  // The users table last seen (its Instance), 0 for none.
+  uint64_t FInstanceUtilisateurs = 0;
 };
 
 // The controller's server: relay kind 1, process kind 2, product kind 4 (PVM_Ob), both port texts

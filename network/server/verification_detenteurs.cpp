@@ -129,6 +129,17 @@ TVerificationDetenteurs::TypeAttente TVerificationDetenteurs::DiffererDerriere(c
   return APlace.Libre() ? TypeAttente::Derriere : TypeAttente::Refusee;
 }
 
+bool TVerificationDetenteurs::RemettreDerriere(const TypeOrdreDiffere& AOrdre) {
+  for (const auto& [detenteur, ordre] : FDifferes)
+    if (ordre.Origine.IdentConnexion == AOrdre.Origine.IdentConnexion) {
+      const int32_t cle = detenteur;
+      FOctetsEnAttente += AOrdre.Ordre.size();
+      FDifferes.emplace_back(cle, AOrdre);
+      return true;
+    }
+  return false;
+}
+
 size_t TVerificationDetenteurs::OrdresEnAttente(int32_t AIdentConnexion) const {
   size_t n = 0;
   for (const auto& [detenteur, ordre] : FDifferes)

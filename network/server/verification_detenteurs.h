@@ -131,6 +131,11 @@ class TVerificationDetenteurs {
   // have as much waiting as they may (Refusee, APlace saying which); Coupee when the connection has
   // as many orders waiting as it may (nothing kept); Aucune: nothing waits, the order is not kept.
   TypeAttente DiffererDerriere(const TypeOrdreDiffere& AOrdre, TypePlace& APlace);
+  // While the orders that waited run again: an order whose connection has an order waiting again
+  // (an earlier one of its that had to wait anew) waits behind it as it was, a refusal as a refusal,
+  // so that its connection's answers keep their order; false when nothing of its connection waits.
+  // It was let wait already: no bound refuses it now.
+  bool RemettreDerriere(const TypeOrdreDiffere& AOrdre);
   // How many orders (and refusals) of the connection wait.
   size_t OrdresEnAttente(int32_t AIdentConnexion) const;
   // The connection answered something (an answer to an order, or an order of its own).

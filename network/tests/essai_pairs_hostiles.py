@@ -23,6 +23,14 @@ with SIGTERM.
   a data server the relay carries, coming back for its planning, gets it all the same.
 - An account deleted while a data server and workstations are logged in with it: they are cut, its
   planning unloaded; an administrator whose own call deletes his account is answered, then cut.
+- An account changed while its connections are logged in: a data server whose password the
+  administrator changes is cut (its planning unloaded) and logs in again with the new one; one
+  whose account loses the data-server right is cut and no longer let in; a workstation whose
+  assignment is taken away is cut; a user who changes his own password keeps the session he did it
+  from, his other one is cut; a change of his login cuts that session too, and he logs in under
+  the new one; a change of name or e-mail cuts nothing. Every connection cut for its account is
+  told it was disconnected by the administrator before the close, and the "Sécurité" journal says
+  why.
 - Logins that would pass for another are refused by the user service as it will store them: a Thai
   or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
   characters; plain French logins pass.
@@ -47,7 +55,9 @@ sys.path.insert(0, ICI)
 import client_controleur as client  # noqa: E402
 import essai_programme_controleur as essai  # noqa: E402
 from protocole_essai import (  # noqa: E402
-    CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GP_CLIENT, chaine_utf16, lire_chaine_utf16)
+    CM_DECONNEXION, CM_ENVOYER_ORDRE_RESEAU, CM_REPONDRE_ORDRE_RESEAU, GE_UNIQUE, GP_CLIENT, chaine_utf16, envoi_ordre_reseau,
+    lire_chaine_utf16)
+from protocole_essai import trame as trame_protocole  # noqa: E402
 
 sys.path.insert(0, os.path.join(ICI, "..", "..", "recette"))
 import serveur_donnees  # noqa: E402
@@ -61,6 +71,8 @@ GP_RELAIS = 5
 GENRE_STANDARD = essai.GENRE_UTILISATEUR_STANDARD
 REFUS_CHARGEMENT = essai.TEXTE_CHARGEMENT_AUTRE_POSTE
 REFUS_ATTENTE = "trop d'ordres attendent déjà leur tour"
+# The disconnection's cause a peer is told when the administrator's change cuts it.
+DECONNEXION_PAR_ADMINISTRATEUR = 2
 # Login statuses and answer codes.
 DEMANDE_MODIF, NON_AUTORISE = 3, 6
 MOT_DE_PASSE_INCORRECT, GROUPE_INCONNU = 3, 5
@@ -73,6 +85,18 @@ class Echec(Exception):
 def verifier(condition, texte):
     if not condition:
         raise Echec(texte)
+
+
+def coupee_par_administrateur(cnx, delai):
+    """Whether the controller tells the connection it was disconnected by the administrator (a
+    disconnection record: its cause byte, 7 reserved bytes, a double), then closes it."""
+    trame = cnx.attendre(CM_DECONNEXION, delai)
+    if isinstance(trame, str):
+        return False
+    donnees = trame[4]
+    if len(donnees) != 16 or struct.unpack_from("<B7xd", donnees)[0] != DECONNEXION_PAR_ADMINISTRATEUR:
+        return False
+    return cnx.attendre_fermeture(delai) == "FERME"
 
 
 def login(texte):
@@ -160,6 +184,21 @@ def envoyer_chargement(serveur, planning, remplissage=0):
     """Sends the load of a planning (padded with annex bytes nobody reads) without waiting."""
     client.envoyer_ordre_services(serveur.cnx, client.CLASSE_INVOCATION_SERVICE,
                                   requete_chargement(serveur, planning, remplissage))
+
+
+def emetteur(cnx):
+    """The connection whose socket a peer's frames go on: its own, or its relay's."""
+    return cnx.relais if isinstance(cnx, client.ConnexionPortee) else cnx
+
+
+def trame_chargement(serveur, planning, remplissage=0):
+    """The frame envoyer_chargement sends, made beforehand (what takes time is done before a
+    deadline starts running)."""
+    cnx = serveur.cnx
+    return trame_protocole(CM_ENVOYER_ORDRE_RESEAU, cnx.ident, GE_UNIQUE,
+                 envoi_ordre_reseau(cnx.ident, GE_UNIQUE, client.CLASSE_INVOCATION_SERVICE, 0,
+                                    client.NUMERO_INTERLOCUTEUR_SERVICES, requete_chargement(serveur, planning, remplissage)),
+                 emetteur(cnx).cle_session)
 
 
 def repondre_ordre(cnx, donnees):
@@ -285,22 +324,103 @@ def repondre_derniere(serveur):
 CM_ENVOYER_TRAITEMENT_LONG, CM_REPONDRE_TRAITEMENT_LONG = 0xC0001, 0xC0002
 
 
-def barriere(cnx, delai):
-    cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
-    trame = cnx.attendre(CM_REPONDRE_TRAITEMENT_LONG, delai)
-    verifier(not isinstance(trame, str), "pas de réponse à l'état de traitement long : %s" % (trame,))
+def file_de(cnx):
+    """Where a connection's frames read ahead wait to be read again."""
+    return cnx.relais.en_attente[cnx.ident] if isinstance(cnx, client.ConnexionPortee) else cnx.en_attente[None]
+
+
+def barrieres(connexions, delai):
+    """Waits until each connection's frames sent so far were handled; what they were sent meanwhile
+    (answers, the controller's requests) stays to be read, in its order."""
+    for cnx in connexions:
+        cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
+    echeance = time.monotonic() + delai
+    for cnx in connexions:
+        autres = []
+        while True:
+            lue = cnx.lire(max(0.0, echeance - time.monotonic()))
+            verifier(not isinstance(lue, str), "pas de réponse à l'état de traitement long : %s" % (lue,))
+            if lue[1] == CM_REPONDRE_TRAITEMENT_LONG:
+                break
+            autres.append(lue)
+        file_de(cnx).extendleft(reversed(autres))
+
+
+def reste_ouverte(cnx, delai):
+    """Whether a direct connection is still open once the frames it sent so far were handled (its
+    barrier answered) rather than closed by the controller."""
+    try:
+        cnx.envoyer(CM_ENVOYER_TRAITEMENT_LONG, bytes(403))
+    except OSError:
+        return False
+    lue = cnx.attendre(CM_REPONDRE_TRAITEMENT_LONG, delai)
+    verifier(lue != "AUCUNE", "ni réponse à l'état de traitement long ni fermeture")
+    return not isinstance(lue, str)
 
 
 # --- what may wait: shares --------------------------------------------------------------------
 
 
+# The plain user's orders wait for the check of its silent holder, which lasts 5 s on the
+# controller: everything that must happen while it runs (filling what may wait, the data server's
+# return, the holder's answer) is made beforehand and sent at once. On a machine so slow that the
+# check ends first all the same (the holder cut, its planning taken by one of the plain user's
+# connections), what the case is about did not happen: it is played again, on new plannings, for a
+# new account from a new address, so that what the former try left waiting (its connections
+# closed, maybe not yet seen gone) counts in no share of the new one.
+ESSAIS_PARTS = 3
+
+
+def remplir_puis_revenir(detenteur, pirates, remplissages, ancien, revenu, planning_pirate, planning_donnees, delai):
+    """The pirates ask for the planning their silent holder holds, each followed by padded calls
+    (the padding of each call in remplissages); once the controller handled them all, the data
+    server comes back for its own planning, whose former connection is asked; then the pirates'
+    holder answers. The first answer of the first pirate, or None when the holder was cut before
+    it answered (its check ended first)."""
+    trames = [b"".join(trame_chargement(pirate, planning_pirate, r) for r in rs) for pirate, rs in zip(pirates, remplissages)]
+    retour = trame_chargement(revenu, planning_donnees)
+    for pirate, octets in zip(pirates, trames):
+        emetteur(pirate.cnx).envoyer_octets(octets)
+    barrieres([pirate.cnx for pirate in pirates], delai)
+    if not client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"):
+        return None
+    emetteur(revenu.cnx).envoyer_octets(retour)
+    verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion n'est pas interrogée")
+    try:
+        repondre_derniere(detenteur)
+    except OSError:
+        return None
+    if isinstance(detenteur.cnx, client.ConnexionPortee):
+        # Behind the relay the pirates' orders arrived in the order they were sent: had the holder
+        # been cut, the first pirate's load would have been done, the others' waiting for it.
+        premiere = reponses(pirates[0].cnx, 1, delai)[0]
+        return None if premiere.startswith("RESULTAT") else premiere
+    # From their own connections they arrive in any order: whether the holder's answer came in time
+    # is its connection's state. A barrier answered after the answer says the holder was not cut (the
+    # answer, handled first, ended the check and every pirate's load is refused); closed, it was
+    # cut, and whichever pirate's load came first was done.
+    if not reste_ouverte(detenteur.cnx, delai):
+        return None
+    return reponses(pirates[0].cnx, 1, delai)[0]
+
+
 def cas_parts(port, spr, delai):
     """Returns the identifiers of the flooding connections (the journal is read after the stop)."""
-    planning_pirate = spr.creer_planning("Planning du pirate", 4751)
-    creer_utilisateur(spr, "PIRATE", "Pir4te!", admin_potentiel=True)
-    planning_donnees = spr.creer_planning("Planning du serveur", 4752)
-    machine_pirate = ("127.0.0.2", 0)
-    detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate", delai=delai,
+    for essai in range(ESSAIS_PARTS):
+        resultat = essai_parts(port, spr, delai, essai)
+        if resultat is not None:
+            return resultat
+        print("parts, essai %d : le détenteur pirate a été coupé avant de répondre ; joué de nouveau" % essai)
+    raise Echec("le détenteur pirate a été coupé avant de répondre à chacun des %d essais" % ESSAIS_PARTS)
+
+
+def essai_parts(port, spr, delai, essai):
+    planning_pirate = spr.creer_planning("Planning du pirate %d" % essai, 4751 + 10 * essai)
+    planning_donnees = spr.creer_planning("Planning du serveur %d" % essai, 4752 + 10 * essai)
+    compte = "PIRATE" + "ABC"[essai]
+    creer_utilisateur(spr, compte, "Pir4te!", admin_potentiel=True)
+    machine_pirate = ("127.0.0.%d" % (2 + essai), 0)
+    detenteur_pirate = serveur_donnees.ServeurDeDonnees(port, compte, "Pir4te!", poste="poste-pirate", delai=delai,
                                                          source=machine_pirate)
     ancien = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
     pirates, revenu = [], None
@@ -308,41 +428,29 @@ def cas_parts(port, spr, delai):
         detenteur_pirate.charger(planning_pirate)
         ancien.charger(planning_donnees)
         for _ in range(6):
-            pirates.append(serveur_donnees.ServeurDeDonnees(port, "PIRATE", "Pir4te!", poste="poste-pirate",
+            pirates.append(serveur_donnees.ServeurDeDonnees(port, compte, "Pir4te!", poste="poste-pirate",
                                                             delai=delai, source=machine_pirate))
         revenu = serveur_donnees.ServeurDeDonnees(port, "SPR", "", poste="poste-donnees", delai=delai)
         # Six connections of the plain user's machine ask for its planning (held, silent), each
         # followed by padded calls: 3.6 MB fit a connection's 4 MiB, its fourth padded call not;
-        # its account's 16 MiB fill at the fifth connection. They all wait (the holder's check
-        # lasts 5 s).
-        for pirate in pirates:
-            envoyer_chargement(pirate, planning_pirate)
-            for _ in range(4):
-                envoyer_chargement(pirate, planning_pirate, 1200 * 1000)
-        for pirate in pirates:
-            barriere(pirate.cnx, delai)
-        verifier(client.conforme(ligne_ordre(detenteur_pirate.cnx, delai), "ORDRE"), "le détenteur pirate n'est pas interrogé")
-        # The data server comes back from its machine for its own planning: its first order waits
-        # for the check of its former connection, which says nothing and is cut; the load is done.
-        envoyer_chargement(revenu, planning_donnees)
-        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion n'est pas interrogée")
-        # The plain user's holder answers now (on a machine so slow that its check ended first, it
-        # was cut, and its planning went to the first of the other connections, which answer).
-        try:
-            repondre_derniere(detenteur_pirate)
-        except OSError:
-            pass
+        # its account's 16 MiB fill at the fifth connection. The data server comes back from its
+        # machine for its own planning: its first order waits for the check of its former
+        # connection, which says nothing and is cut; the load is done. The plain user's holder
+        # answers: its planning stays its.
+        premiere = remplir_puis_revenir(detenteur_pirate, pirates, [[0] + [1200 * 1000] * 4] * len(pirates), ancien,
+                                        revenu, planning_pirate, planning_donnees, delai)
+        if premiere is None:
+            return None
         resultat = client.lire_resultat(revenu.cnx, delai)
         verifier(resultat.startswith("RESULTAT"), "chargement du serveur revenu : %s" % resultat)
         verifier(ancien.cnx.attendre_fermeture(delai) == "FERME", "l'ancienne connexion muette n'est pas coupée")
         # Every padded call is answered, in turn: those past a share as refused; nobody is cut.
         refus = 0
         for i, pirate in enumerate(pirates):
-            lues = reponses(pirate.cnx, 5, delai)
+            lues = ([premiere] + reponses(pirate.cnx, 4, delai)) if i == 0 else reponses(pirate.cnx, 5, delai)
             verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
                      "réponses de la connexion pirate %d : %s" % (i, [r[:120] for r in lues]))
-            verifier(REFUS_CHARGEMENT in lues[0] or (i == 0 and lues[0].startswith("RESULTAT")),
-                     "chargement de la connexion pirate %d : %s" % (i, lues[0][:160]))
+            verifier(REFUS_CHARGEMENT in lues[0], "chargement de la connexion pirate %d : %s" % (i, lues[0][:160]))
             refus += sum(1 for r in lues if REFUS_ATTENTE in r)
             verifier(REFUS_ATTENTE in lues[4], "quatrième appel rembourré de la connexion pirate %d : %s" % (i, lues[4][:160]))
             verifier(client.conforme(client.base_publiee(pirate.cnx, delai), "LISTE"),
@@ -392,9 +500,9 @@ class ServeurPorte(serveur_donnees.ServeurDeDonnees):
         self.cnx.relais.portes.discard(self.cnx.ident)
 
 
-def relais(port, delai):
-    """A relay logged in with the super user's account."""
-    cnx = client.connecter(port, delai)
+def relais(port, delai, source=None):
+    """A relay logged in with the super user's account (from the local address given)."""
+    cnx = client.connecter(port, delai, source)
     for attendu, etape in (("IDENT", lambda: client.attendre_ident(cnx, delai)),
                            ("HOTE", lambda: client.echanger_hote(cnx, GP_RELAIS, 0, "relais-essai", "", delai)),
                            ("IDENTIFIE", lambda: client.identifier(cnx, "SPR", "", "serveur", 0, None, delai)),
@@ -406,48 +514,61 @@ def relais(port, delai):
 
 
 def cas_relais_parts(port, spr, delai):
+    for essai in range(ESSAIS_PARTS):
+        if essai_relais_parts(port, spr, delai, essai):
+            return
+        print("relais, essai %d : le détenteur porté a été coupé avant de répondre ; joué de nouveau" % essai)
+    raise Echec("le détenteur porté a été coupé avant de répondre à chacun des %d essais" % ESSAIS_PARTS)
+
+
+def essai_relais_parts(port, spr, delai, essai):
     """Behind one relay, a plain user's data servers fill all that the relay's address may have
     waiting, to the byte; a data server the same relay carries comes back for its planning (its
-    former connection silent): its first order gets its turn all the same, and the load is done."""
-    planning_pirate = spr.creer_planning("Planning du pirate porté", 4771)
-    creer_utilisateur(spr, "PORTE", "P0rte!", admin_potentiel=True)
-    planning_donnees = spr.creer_planning("Planning du serveur porté", 4772)
-    cnx = relais(port, delai)
+    former connection silent): its first order gets its turn all the same, and the load is done.
+    False when the plain user's holder was cut before it could answer (played again)."""
+    planning_pirate = spr.creer_planning("Planning du pirate porté %d" % essai, 4771 + 10 * essai)
+    planning_donnees = spr.creer_planning("Planning du serveur porté %d" % essai, 4772 + 10 * essai)
+    compte = "PORTE" + "ABC"[essai]
+    creer_utilisateur(spr, compte, "P0rte!", admin_potentiel=True)
+    # The relay's address is the one its peers' waiting orders count against.
+    cnx = relais(port, delai, "127.0.1.%d" % (1 + essai))
     try:
         ancien = ServeurPorte(cnx, 1, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
         ancien.charger(planning_donnees)
-        detenteur = ServeurPorte(cnx, 2, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+        detenteur = ServeurPorte(cnx, 2, "10.71.0.2", compte, "P0rte!", "poste-porte-pirate", delai)
         detenteur.charger(planning_pirate)
-        pirates = [ServeurPorte(cnx, 10 + i, "10.71.0.2", "PORTE", "P0rte!", "poste-porte-pirate", delai)
+        pirates = [ServeurPorte(cnx, 10 + i, "10.71.0.2", compte, "P0rte!", "poste-porte-pirate", delai)
                    for i in range(5)]
         revenu = ServeurPorte(cnx, 3, "10.71.0.1", "SPR", "", "poste-porte-donnees", delai)
         # Each connection asks for the plain user's planning (held, silent), then pads: the account's
         # share, which is its address's, full to a few bytes short of the data server's load.
         part = 16 * 1024 * 1024
         reste = part - len(requete_chargement(revenu, planning_donnees)) + 1
+        remplissages = [[0] for _ in pirates]
         for pirate in pirates:
-            envoyer_chargement(pirate, planning_pirate)
             reste -= len(requete_chargement(pirate, planning_pirate))
-        for pirate in pirates:
+        for pirate, rs in zip(pirates, remplissages):
             for _ in range(3):
                 remplissage = min(1200 * 1000, reste - len(requete_chargement(pirate, planning_pirate)))
                 if remplissage < 0:
                     break
-                envoyer_chargement(pirate, planning_pirate, remplissage)
+                rs.append(remplissage)
                 reste -= len(requete_chargement(pirate, planning_pirate, remplissage))
         verifier(reste == 0, "le remplissage laisse %d octets" % reste)
-        for pirate in pirates:
-            barriere(pirate.cnx, delai)
-        verifier(client.conforme(ligne_ordre(detenteur.cnx, delai), "ORDRE"), "le détenteur porté n'est pas interrogé")
-        envoyer_chargement(revenu, planning_donnees)
-        verifier(client.conforme(ligne_ordre(ancien.cnx, delai), "ORDRE"), "l'ancienne connexion portée n'est pas interrogée")
+        premiere = remplir_puis_revenir(detenteur, pirates, remplissages, ancien, revenu, planning_pirate,
+                                        planning_donnees, delai)
+        if premiere is None:
+            return False
         resultat = client.lire_resultat(revenu.cnx, delai)
         verifier(resultat.startswith("RESULTAT"), "chargement du serveur porté revenu : %s" % resultat)
         # Every padded call of the plain user is answered in turn.
         for i, pirate in enumerate(pirates):
-            lues = reponses(pirate.cnx, 4 if i < 4 else 2, delai)
+            attendues = len(remplissages[i])
+            lues = ([premiere] + reponses(pirate.cnx, attendues - 1, delai)) if i == 0 else reponses(pirate.cnx, attendues, delai)
             verifier(all(r.startswith(("RESULTAT", "EXCEPTION")) for r in lues),
                      "réponses du pair porté %d : %s" % (i, [r[:120] for r in lues]))
+            verifier(REFUS_CHARGEMENT in lues[0], "chargement du pair porté %d : %s" % (i, lues[0][:160]))
+        return True
     finally:
         cnx.sock.close()
 
@@ -475,8 +596,8 @@ def cas_compte_supprime(port, spr, delai):
             verifier(reponse == "LOGIN 0 0", "login avant la suppression : %s" % reponse)
         for ident in (serveur, utilisateur):
             spr.appeler(SERVICE_UTILISATEUR, "Supprimer", ["c:%d" % ident])
-        verifier(donnees.cnx.attendre_fermeture(delai) == "FERME", "le serveur de données d'un compte supprimé reste")
-        verifier(poste.attendre_fermeture(delai) == "FERME", "le poste d'un compte supprimé reste")
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données d'un compte supprimé reste")
+        verifier(coupee_par_administrateur(poste, delai), "le poste d'un compte supprimé reste")
         echeance = time.monotonic() + delai
         while spr.base()[1].get(planning, (False, False))[0]:
             verifier(time.monotonic() < echeance, "le planning d'un compte supprimé reste chargé")
@@ -485,11 +606,122 @@ def cas_compte_supprime(port, spr, delai):
                                           spr.services[SERVICE_UTILISATEUR.upper()]["Supprimer"],
                                           client.parametres_appel(["c:%d" % admin]), delai)
         verifier(resultat == b"", "l'administrateur qui supprime son compte : %s" % (resultat,))
-        verifier(administrateur.attendre_fermeture(delai) == "FERME", "l'administrateur sans compte reste")
+        verifier(coupee_par_administrateur(administrateur, delai), "l'administrateur sans compte reste")
     finally:
         for cnx in (donnees.cnx, poste, administrateur):
             if cnx:
                 cnx.sock.close()
+
+
+# --- an account changed while its connections are logged in ------------------------------------
+
+
+def planning_decharge(spr, planning, delai):
+    echeance = time.monotonic() + delai
+    while spr.base()[1].get(planning, (False, False))[0]:
+        verifier(time.monotonic() < echeance, "le planning d'une connexion coupée reste chargé")
+        time.sleep(0.05)
+
+
+def repond(cnx, delai):
+    return client.conforme(client.base_publiee(cnx, delai), "LISTE")
+
+
+def cas_compte_change(port, spr, delai, journal_attendu):
+    """A logged-in connection stands on what its account was at its login: the administrator
+    changes a data server's password, it is cut (its planning unloaded) and logs in again with the
+    new one; its account loses the data-server right, it is cut again and may no longer identify as
+    one; an administrator's workstation whose assignment is taken away is cut; a user who changes his own password
+    from his session keeps it, his other session is cut; a change of his name or e-mail cuts nothing,
+    of his login cuts him. Each cut connection is told it was disconnected by the administrator."""
+    planning = spr.creer_planning("Planning d'un compte changé", 4781)
+    planning_poste = spr.creer_planning("Planning d'un poste changé", 4782)
+    serveur = creer_utilisateur(spr, "DCHG", "Dc!2024", admin_potentiel=True)
+    poste_droits = creer_utilisateur(spr, "PCHG", "Pc!2024", admin_potentiel=True)
+    lui = creer_utilisateur(spr, "SCHG", "Sc!2024")
+    spr.appeler(SERVICE_UTILISATEUR, "ModifierMDPModifiable", ["c:%d" % lui, "x:01"])
+    affectation = struct.unpack_from("<I", spr.appeler(SERVICE_AFFECTATION, "Creer", [
+        "c:%d" % planning_poste, "c:%d" % poste_droits, "c:%d" % groupe_administration(spr)]), 0)[0]
+    connexions = []
+    try:
+        # The administrator sets another password: the data server is cut, its planning unloaded.
+        donnees = serveur_donnees.ServeurDeDonnees(port, "DCHG", "Dc!2024", poste="poste-change", delai=delai)
+        connexions.append(donnees.cnx)
+        donnees.charger(planning)
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse",
+                    ["c:%d" % serveur, "x:" + fichier_utilisateurs.porteur("Nv!2025", essai.TAILLE_MOT_DE_PASSE).hex()])
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données dont le mot de passe a changé reste")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login DCHG) a changé depuis son login (mot de passe)" % (donnees.cnx.ident, serveur))
+        planning_decharge(spr, planning, delai)
+        # Its former password no longer opens; the new one does, and it loads its planning again.
+        try:
+            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Dc!2024", poste="poste-change", delai=delai).fermer()
+            raise Echec("l'ancien mot de passe ouvre encore une session")
+        except serveur_donnees.ErreurPair:
+            pass
+        donnees = serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai)
+        connexions.append(donnees.cnx)
+        donnees.charger(planning)
+        verifier(spr.base()[1].get(planning, (False, False))[0], "le planning n'est pas rechargé")
+        # A change no decision reads cuts nothing.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % serveur, serveur_donnees._texte("Renommé")])
+        verifier(repond(donnees.cnx, delai), "le serveur de données dont le nom a changé ne répond plus")
+        # Its account loses the data-server right: cut, and no longer let in as one.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierAdminPotentiel", ["c:%d" % serveur, "x:00"])
+        verifier(coupee_par_administrateur(donnees.cnx, delai), "le serveur de données privé de son droit reste")
+        journal_attendu.append("(utilisateur %d, login DCHG) a changé depuis son login (droits (administrateur "
+                               "potentiel, mot de passe modifiable))" % serveur)
+        planning_decharge(spr, planning, delai)
+        try:
+            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai).fermer()
+            raise Echec("un compte sans le droit se connecte encore en serveur de données")
+        except serveur_donnees.ErreurPair:
+            pass
+
+        # A workstation logged in on its planning loses its assignment there: cut.
+        poste = poste_client(port, "PCHG", "Pc!2024", delai)
+        connexions.append(poste)
+        reponse = client.demander_login(poste, planning_poste, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN 0 0", "login du poste sur son planning : %s" % reponse)
+        spr.appeler(SERVICE_AFFECTATION, "Supprimer", ["c:%d" % affectation])
+        verifier(coupee_par_administrateur(poste, delai), "le poste privé de son affectation reste")
+        journal_attendu.append("(utilisateur %d, login PCHG) a changé depuis son login (affectations aux plannings "
+                               "et niveau de leurs groupes)" % poste_droits)
+
+        # A user changes his own password from one of his sessions: that one goes on, the other goes.
+        sessions = []
+        for _ in range(2):
+            cnx = poste_client(port, "SCHG", "Sc!2024", delai)
+            connexions.append(cnx)
+            reponse = client.demander_login(cnx, 0, DEMANDE_MODIF, delai)
+            verifier(reponse == "LOGIN 0 0", "login de l'utilisateur : %s" % reponse)
+            sessions.append(cnx)
+        resultat = client.appeler_service(
+            sessions[0], spr.liste, SERVICE_UTILISATEUR, spr.services[SERVICE_UTILISATEUR.upper()]["ModifierMotDePasse"],
+            client.parametres_appel(["c:%d" % lui, "x:" + fichier_utilisateurs.porteur(
+                "Sn!2025", essai.TAILLE_MOT_DE_PASSE).hex()]), delai)
+        verifier(resultat == b"", "l'utilisateur qui change son mot de passe : %s" % (resultat,))
+        verifier(coupee_par_administrateur(sessions[1], delai), "l'autre session de l'utilisateur reste")
+        verifier(repond(sessions[0], delai), "la session qui a changé son mot de passe ne répond plus")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login SCHG) a changé depuis son login (mot de passe)" % (sessions[1].ident, lui))
+        # His name and e-mail changed by the administrator: his session stays.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % lui, serveur_donnees._texte("Nouveaunom")])
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierEmail", ["c:%d" % lui, serveur_donnees._texte("schg@ecole.example")])
+        verifier(repond(sessions[0], delai), "la session dont le nom et l'adresse ont changé ne répond plus")
+        # His login changed by the administrator: cut, and let in under the new login alone.
+        spr.appeler(SERVICE_UTILISATEUR, "ModifierLogin", ["c:%d" % lui, login("SCHGNV")])
+        verifier(coupee_par_administrateur(sessions[0], delai), "la session dont le login a changé reste")
+        journal_attendu.append("La connexion #%d est coupée : le compte sous lequel elle s'est authentifiée (utilisateur "
+                               "%d, login SCHGNV) a changé depuis son login (login)" % (sessions[0].ident, lui))
+        cnx = poste_client(port, "SCHGNV", "Sn!2025", delai)
+        connexions.append(cnx)
+        reponse = client.demander_login(cnx, 0, DEMANDE_MODIF, delai)
+        verifier(reponse == "LOGIN 0 0", "login sous le nouveau login : %s" % reponse)
+    finally:
+        for cnx in connexions:
+            cnx.sock.close()
 
 
 # --- logins that would pass for another --------------------------------------------------------
@@ -536,6 +768,8 @@ def main():
         sortie = essai.Sortie(processus.stdout)
         pirates = revenu = None
         journal = []
+        # Lines the journal must hold after the stop.
+        journal_attendu = []
         try:
             echeance = time.monotonic() + options.delai
             ports = None
@@ -553,6 +787,7 @@ def main():
             try:
                 for nom, cas in (("login du compte prouvé", lambda: cas_login_du_compte(port, spr, delai)),
                                  ("compte supprimé", lambda: cas_compte_supprime(port, spr, delai)),
+                                 ("compte changé", lambda: cas_compte_change(port, spr, delai, journal_attendu)),
                                  ("demi-fermeture", lambda: cas_demi_fermeture(port, spr, delai)),
                                  ("relais", lambda: cas_relais_parts(port, spr, delai)),
                                  ("logins", lambda: cas_logins(spr))):
@@ -582,6 +817,9 @@ def main():
                 echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
             sortie.fil.join(timeout=5)
         journal = temoins.evenements([os.path.join(racine, "programme", "appdata")])
+        for attendu in journal_attendu:
+            if not any(attendu in e[3] and e[1] == "Sécurité" for e in journal):
+                echecs.append("le journal (« Sécurité ») ne dit pas : %s" % attendu)
         if pirates is not None:
             # The journal names the plain user's connections for the refusals, with the one that
             # holds most of its account's share, and cuts nobody for its orders.

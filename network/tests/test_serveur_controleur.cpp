@@ -13,6 +13,7 @@
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
 #include "commandes_utilisateurs.h"
+#include "empreinte_compte.h"
 #include "dictionnaire_extensions.h"
 #include "formatteur_binaire.h"
 #include "gestionnaire_utilisateurs.h"
@@ -35,6 +36,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -878,4 +880,323 @@ TEST_F(ServeurControleur, MessagesParLoginAuxSeulsPairsLogues) {
   EXPECT_TRUE(RienPour(QStringLiteral("authentifie")));
   // Nobody logged in with that login: nothing sent.
   EXPECT_FALSE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("STD"), QStringLiteral("Bonjour")));
+}
+
+// What an account is, as far as the server decides anything on it: each field of a user record,
+// and each change of his rights through his assignments, changes the parts it should, and only
+// those; a field no decision reads changes nothing.
+TEST_F(ServeurControleur, EmpreinteDuCompteSelonLesChamps) {
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+  TXiAffectationUtilisateur* affectations = FBase->GetTableAffectationUtilisateur();
+  TypeGroupeUtilisateurs groupe;
+  groupes->RemplirParDefaut(&groupe);
+  groupe.Nom = QStringLiteral("Saisie");
+  groupe.Autorisations = GA_Modif;
+  const uint32_t saisie = groupes->Creer(groupe);
+  TypeProfilServeur profil;
+  FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+  profil.Nom = QStringLiteral("Planning STD");
+  profil.PortTcpEcoute = QStringLiteral("49412");
+  const uint32_t planning = FBase->GetTableProfilServeur()->Creer(profil);
+  ASSERT_NE(AffecterUtilisateur(FBase, FStandard, saisie, planning), 0u);
+  const auto modifierUtilisateur = [&](const std::function<void(TypeUtilisateur&)>& AChangement) {
+    return [&, AChangement] {
+      TypeUtilisateur u;
+      ASSERT_TRUE(utilisateurs->Lire(FStandard, &u));
+      AChangement(u);
+      utilisateurs->Modifier(FStandard, u);
+    };
+  };
+  struct Cas {
+    const char* Nom;
+    std::function<void()> Changement;
+    uint8_t Parties;
+  };
+  const Cas cas[] = {
+      {"nom", modifierUtilisateur([](TypeUtilisateur& u) { u.Nom = QStringLiteral("Autre"); }), 0},
+      {"prénom, civilité, e-mail, téléphones", modifierUtilisateur([](TypeUtilisateur& u) {
+         u.Prenom = QStringLiteral("Jean");
+         u.Civilite = QStringLiteral("Mme");
+         u.Email = QStringLiteral("std@ecole.example");
+         u.NumTelephoneFixe = QStringLiteral("0102030405");
+         u.NumTelephonePortable = QStringLiteral("0607080910");
+       }), 0},
+      {"identifiants d'annuaire", modifierUtilisateur([](TypeUtilisateur& u) {
+         u.IdentifiantLDAP = QStringLiteral("uid=std");
+         u.IdentifiantCAS = QStringLiteral("std-cas");
+       }), 0},
+      // The same login and password stored again (new random prefixes in the carriers).
+      {"mêmes identifiants", modifierUtilisateur([](TypeUtilisateur& u) {
+         u.LoginUtilisateur.SetValeur(QStringLiteral("STD"));
+         u.MotDePasse.SetValeur(QStringLiteral("STDSECRET"));
+       }), 0},
+      {"login", modifierUtilisateur([](TypeUtilisateur& u) { u.LoginUtilisateur.SetValeur(QStringLiteral("STDX")); }),
+       PC_Login},
+      {"mot de passe", modifierUtilisateur([](TypeUtilisateur& u) { u.MotDePasse.SetValeur(QStringLiteral("AUTRE")); }),
+       PC_MotDePasse},
+      {"genre", modifierUtilisateur([](TypeUtilisateur& u) { u.GenreUtilisateur = GU_ENT; }), PC_Genre},
+      {"administrateur potentiel", modifierUtilisateur([](TypeUtilisateur& u) { u.AdminPotentiel = !u.AdminPotentiel; }),
+       PC_Droits},
+      {"mot de passe modifiable", modifierUtilisateur([](TypeUtilisateur& u) { u.MDPModifiable = !u.MDPModifiable; }),
+       PC_Droits},
+      {"niveau du groupe",
+       [&] {
+         TypeGroupeUtilisateurs g;
+         ASSERT_TRUE(groupes->EssayerLire(saisie, g));
+         g.Autorisations = GA_Consult;
+         groupes->Modifier(saisie, g);
+       },
+       PC_Affectations},
+      {"nom du groupe",
+       [&] {
+         TypeGroupeUtilisateurs g;
+         ASSERT_TRUE(groupes->EssayerLire(saisie, g));
+         g.Nom = QStringLiteral("Saisie bis");
+         groupes->Modifier(saisie, g);
+       },
+       0},
+      {"autre groupe sur le planning",
+       [&] {
+         TypeAffectationUtilisateur a;
+         ASSERT_NE(affectations->RechercherAffectation(FStandard, planning, a), 0u);
+         a.NumeroGroupeUtilisateurs = groupes->NumeroGroupeAdministration();
+         affectations->Modifier(affectations->NumeroParIdent(a.Ident), a);
+       },
+       PC_Affectations},
+      {"nouvelle affectation",
+       [&] {
+         TypeProfilServeur autre;
+         FBase->GetTableProfilServeur()->RemplirParDefaut(&autre);
+         autre.Nom = QStringLiteral("Autre planning");
+         autre.PortTcpEcoute = QStringLiteral("49413");
+         ASSERT_NE(AffecterUtilisateur(FBase, FStandard, saisie, FBase->GetTableProfilServeur()->Creer(autre)), 0u);
+       },
+       PC_Affectations},
+      {"affectation retirée",
+       [&] {
+         TypeAffectationUtilisateur a;
+         const uint32_t numero = affectations->RechercherAffectation(FStandard, planning, a);
+         ASSERT_NE(numero, 0u);
+         affectations->Supprimer(numero);
+       },
+       PC_Affectations},
+      {"affectation d'un autre", [&] { ASSERT_NE(AffecterUtilisateur(FBase, FPotentiel, saisie, planning), 0u); }, 0},
+  };
+  for (const Cas& c : cas) {
+    TypeEmpreinteCompte avant;
+    ASSERT_TRUE(LireEmpreinteCompte(FBase, Ident(FStandard), avant)) << c.Nom;
+    c.Changement();
+    TypeEmpreinteCompte apres;
+    ASSERT_TRUE(LireEmpreinteCompte(FBase, Ident(FStandard), apres)) << c.Nom;
+    EXPECT_EQ(int(PartiesChangees(avant, apres)), int(c.Parties)) << c.Nom;
+    // What a password is kept as says nothing of it.
+    EXPECT_FALSE(apres.MotDePasse.contains(QByteArray("AUTRE"))) << c.Nom;
+  }
+  // The assignments and groups it was read from.
+  TypeEmpreinteCompte empreinte;
+  ASSERT_TRUE(LireEmpreinteCompte(FBase, Ident(FAdmin), empreinte));
+  TypeAffectationUtilisateur a;
+  ASSERT_EQ(affectations->ListerAffectationsDeLUtilisateur(FAdmin).size(), 1u);
+  ASSERT_TRUE(affectations->EssayerLire(affectations->ListerAffectationsDeLUtilisateur(FAdmin)[0], a));
+  EXPECT_TRUE(EmpreinteLitAffectation(empreinte, a.Ident));
+  EXPECT_TRUE(EmpreinteLitGroupe(empreinte, groupes->IdentParNumero(groupes->NumeroGroupeAdministration())));
+  EXPECT_FALSE(EmpreinteLitGroupe(empreinte, groupes->IdentParNumero(saisie)));
+  // A user gone has none.
+  EXPECT_FALSE(LireEmpreinteCompte(FBase, 0x7FFFFFF0u, empreinte));
+}
+
+// A logged-in connection stands on what its account was at its login: a committed change of its
+// password, login or rights cuts its connections (journalled, the peer told it was disconnected
+// by the administrator), but the one whose own call made it; a change of a field no decision
+// reads, a change rolled back, or a change of another account cuts nothing.
+TEST_F(ServeurControleur, UnCompteChangeCoupeSesConnexionsLoguees) {
+  ASSERT_TRUE(FClient.Demarre());
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
+  TXiAffectationUtilisateur* affectations = FBase->GetTableAffectationUtilisateur();
+  TypeGroupeUtilisateurs groupe;
+  groupes->RemplirParDefaut(&groupe);
+  groupe.Nom = QStringLiteral("Saisie");
+  groupe.Autorisations = GA_Modif;
+  const uint32_t saisie = groupes->Creer(groupe);
+  TypeProfilServeur profil;
+  FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+  profil.Nom = QStringLiteral("Planning POT");
+  profil.PortTcpEcoute = QStringLiteral("49414");
+  ASSERT_NE(AffecterUtilisateur(FBase, FPotentiel, saisie, FBase->GetTableProfilServeur()->Creer(profil)), 0u);
+  Demarrer();
+  TJournalInstalle journal;
+  struct Pair {
+    const char* Nom;
+    TypeGenreProcess Genre;
+    uint32_t Utilisateur;
+    int32_t Ident = 0;
+  };
+  Pair pairs[] = {{"appelant", GP_Client, FStandard}, {"autre", GP_Serveur, FStandard}, {"adm", GP_Client, FAdmin},
+                  {"pot", GP_Serveur, FPotentiel}};
+  for (Pair& p : pairs) {
+    p.Ident = Connecter(QString::fromLatin1(p.Nom));
+    ASSERT_GT(p.Ident, 0);
+    Loguer(p.Ident, p.Genre, p.Utilisateur, QStringLiteral("X"));
+  }
+  // Authenticated, not logged in: the handshake voids its identification; nothing is cut here.
+  const int32_t authentifie = Connecter(QStringLiteral("authentifie"));
+  Loguer(authentifie, GP_Client, FStandard, QStringLiteral("STD"), NonAutorise);
+  const auto changerUtilisateur = [&](uint32_t ANumero, const std::function<void(TypeUtilisateur&)>& AChangement) {
+    TypeUtilisateur u;
+    ASSERT_TRUE(utilisateurs->Lire(ANumero, &u));
+    AChangement(u);
+    utilisateurs->Modifier(ANumero, u);
+    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+  };
+  // The connections whose orders still run (one being cut is refused before its record goes).
+  const auto vivants = [&] {
+    std::vector<std::string> noms;
+    QString raison;
+    for (const Pair& p : pairs)
+      if (FServeur->AutoriserOrdreRecu(p.Ident, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison))
+        noms.push_back(p.Nom);
+    return noms;
+  };
+  const auto coupe = [&](const Pair& APair) {
+    // Told it was disconnected by the administrator, then closed.
+    TypeDonneesDeconnexion deconnexion;
+    deconnexion.Mode = MDA_DeconnexionParAdministrateur;
+    const QString recu = Cmd(QStringLiteral("attendre %1 %2").arg(QLatin1String(APair.Nom)).arg(CM_DECONNEXION, 0, 16));
+    EXPECT_TRUE(recu.startsWith(QLatin1String("TRAME ")) && recu.endsWith(Hex(deconnexion.EnOctets())))
+        << APair.Nom << " " << recu.toStdString();
+    EXPECT_EQ(Cmd(QStringLiteral("fermeture %1").arg(QLatin1String(APair.Nom))), QStringLiteral("FERME")) << APair.Nom;
+    TypeClientIP client;
+    EXPECT_TRUE(Attendre([&] { return !FServeur->LireClient(APair.Ident, client); })) << APair.Nom;
+  };
+  const std::vector<std::string> tous = {"appelant", "autre", "adm", "pot"};
+
+  // Fields no decision reads.
+  changerUtilisateur(FStandard, [](TypeUtilisateur& u) {
+    u.Nom = QStringLiteral("Renommé");
+    u.Email = QStringLiteral("std@ecole.example");
+  });
+  EXPECT_EQ(vivants(), tous);
+  // A new password rolled back: announced to nobody, nobody cut.
+  {
+    TRef<ITransactionBase> transaction;
+    FBase->CreerTransaction(false, transaction);
+    changerUtilisateur(FStandard, [](TypeUtilisateur& u) { u.MotDePasse.SetValeur(QStringLiteral("NOUVEAU")); });
+    transaction->Annuler();
+  }
+  EXPECT_EQ(vivants(), tous);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("a changé depuis son login")), 0);
+
+  // A new password set by the account's own call on one of its connections: the other goes.
+  {
+    TPorteeConnexionAppelante portee(pairs[0].Ident);
+    TRef<ITransactionBase> transaction;
+    FBase->CreerTransaction(false, transaction);
+    changerUtilisateur(FStandard, [](TypeUtilisateur& u) { u.MotDePasse.SetValeur(QStringLiteral("NOUVEAU")); });
+    transaction->Valider();
+  }
+  coupe(pairs[1]);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("La connexion #%1 est coupée : le compte sous lequel elle s'est "
+                                                    "authentifiée (utilisateur %2, login STD) a changé depuis son login "
+                                                    "(mot de passe)")
+                                         .arg(pairs[1].Ident)
+                                         .arg(Ident(FStandard))),
+            1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  EXPECT_EQ(vivants(), (std::vector<std::string>{"appelant", "adm", "pot"}));
+  // The caller goes on, as its account is now: a later change of a field no decision reads
+  // leaves it.
+  changerUtilisateur(FStandard, [](TypeUtilisateur& u) { u.Prenom = QStringLiteral("Jean"); });
+  EXPECT_EQ(vivants(), (std::vector<std::string>{"appelant", "adm", "pot"}));
+  // The connection not logged in is left to the handshake.
+  TypeClientIP client;
+  EXPECT_TRUE(FServeur->LireClient(authentifie, client));
+
+  // A group's level lowered: the rights of whoever is assigned with it.
+  {
+    TypeGroupeUtilisateurs g;
+    ASSERT_TRUE(groupes->EssayerLire(saisie, g));
+    g.Autorisations = GA_Consult;
+    groupes->Modifier(saisie, g);
+    NotifierChangementGroupesUtilisateurs(groupes, GM_Modification, g.Ident, FBase);
+  }
+  coupe(pairs[3]);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(affectations aux plannings et niveau de leurs groupes)")), 1);
+  EXPECT_EQ(vivants(), (std::vector<std::string>{"appelant", "adm"}));
+
+  // An assignment taken away, and a login changed, in one transaction: one cut naming both.
+  {
+    TRef<ITransactionBase> transaction;
+    FBase->CreerTransaction(false, transaction);
+    ASSERT_EQ(affectations->ListerAffectationsDeLUtilisateur(FAdmin).size(), 1u);
+    const uint32_t numero = affectations->ListerAffectationsDeLUtilisateur(FAdmin)[0];
+    TypeAffectationUtilisateur a;
+    ASSERT_TRUE(affectations->EssayerLire(numero, a));
+    affectations->Supprimer(numero);
+    NotifierChangementAffectationsUtilisateurs(affectations, GM_Suppression, a.Ident, FBase);
+    changerUtilisateur(FAdmin, [](TypeUtilisateur& u) { u.LoginUtilisateur.SetValeur(QStringLiteral("ADMX")); });
+    // Nothing before the commit.
+    EXPECT_EQ(vivants(), (std::vector<std::string>{"appelant", "adm"}));
+    transaction->Valider();
+  }
+  coupe(pairs[2]);
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(utilisateur %1, login ADMX) a changé depuis son login "
+                                                    "(login, affectations aux plannings et niveau de leurs groupes)")
+                                         .arg(Ident(FAdmin))),
+            1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  EXPECT_EQ(vivants(), (std::vector<std::string>{"appelant"}));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("a changé depuis son login")), 3);
+
+  // Logged in again, a connection stands on its account as it is then.
+  const int32_t revenu = Connecter(QStringLiteral("revenu"));
+  Loguer(revenu, GP_Client, FAdmin, QStringLiteral("ADMX"));
+  changerUtilisateur(FAdmin, [](TypeUtilisateur& u) { u.Nom = QStringLiteral("Admin"); });
+  QString raison;
+  EXPECT_TRUE(FServeur->AutoriserOrdreRecu(revenu, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  changerUtilisateur(FAdmin, [](TypeUtilisateur& u) { u.AdminPotentiel = false; });
+  coupe({"revenu", GP_Client, FAdmin, revenu});
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(droits (administrateur potentiel, mot de passe modifiable))")), 1);
+}
+
+// A base that replaced the former announces no change of its own: the logged-in connections are
+// judged against it before the next order runs; those whose account changed there are cut, the
+// others go on.
+TEST_F(ServeurControleur, UneBaseQuiRemplaceLaPrecedenteJugeLesConnexionsLoguees) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  TJournalInstalle journal;
+  const int32_t standard = Connecter(QStringLiteral("standard"));
+  const int32_t admin = Connecter(QStringLiteral("admin"));
+  Loguer(standard, GP_Client, FStandard, QStringLiteral("STD"));
+  Loguer(admin, GP_Client, FAdmin, QStringLiteral("ADM"));
+  const uint32_t identStandard = Ident(FStandard);
+  // The base as the next one will be: STD's password changed, unannounced; then the base closed and
+  // opened again from its file.
+  {
+    TRef<ITransactionBase> transaction;
+    FBase->CreerTransaction(false, transaction);
+    TypeUtilisateur u;
+    ASSERT_TRUE(FBase->GetTableUtilisateur()->Lire(FStandard, &u));
+    u.MotDePasse.SetValeur(QStringLiteral("AUTRE"));
+    FBase->GetTableUtilisateur()->Modifier(FStandard, u);
+    transaction->Valider();
+  }
+  QString raison;
+  EXPECT_TRUE(FServeur->AutoriserOrdreRecu(standard, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  ArreterBaseUtilisateurs();
+  FInstanciateur = nullptr;
+  ASSERT_TRUE(DemarrerBaseControleur(FInstanciateur, FBase));
+  // The next order, whoever sends it.
+  EXPECT_TRUE(FServeur->AutoriserOrdreRecu(admin, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  EXPECT_FALSE(FServeur->AutoriserOrdreRecu(standard, QStringLiteral("TORDREINVOCATIONSERVICE"), 0, 8, raison));
+  EXPECT_EQ(raison, LireChaine(VclServeur_RS_CompteChange));
+  EXPECT_EQ(Cmd(QStringLiteral("fermeture standard")), QStringLiteral("FERME"));
+  EXPECT_EQ(journal.Journal->Compter(QStringLiteral("(utilisateur %1, login STD) a changé depuis son login (mot de passe)")
+                                         .arg(identStandard)),
+            1)
+      << journal.Journal->Lignes.join(u'\n').toStdString();
+  TypeClientIP client;
+  EXPECT_TRUE(FServeur->LireClient(admin, client));
 }

@@ -506,6 +506,56 @@ TEST_P(PlanningsPairs, UnOrdreQuiNePeutAttendreEstRefuseEtUnServeurRevenuPasseQu
   EXPECT_EQ(journal.Journal->Compter(QStringLiteral("a envoyé plus d'ordres")), 0);
 }
 
+// A connection's answers keep their order when its waiting order has to wait again: the holder it
+// waited for goes, another connection of the machine takes the planning and is asked in its turn;
+// the refusal that waited behind that order (past its account's share) waits behind it again, and
+// is answered after it.
+TEST_P(PlanningsPairs, UnRefusQuiAttendaitResteDerriereLOrdreQuiAttendDeNouveau) {
+  TVerificationDetenteurs& verification = FServeur->VerificationDetenteurs();
+  verification.SetDelaiReponse(120000);
+  verification.SetMaxOctetsEnAttenteParCompte(32000);
+  const int32_t premier = Pair(QStringLiteral("premier"));
+  ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
+  const auto charger = [&](const QString& ANom, int32_t AConnexion, int ARemplissage) {
+    return Cmd(QStringLiteral("appeler %1 %2 %3 %4 %5 remplissage=%6")
+                   .arg(ANom, FListe, IServiceProfilServeur::IID.VersTexte())
+                   .arg(FCharger)
+                   .arg(ParametresCharger(FProfil, AConnexion))
+                   .arg(ARemplissage));
+  };
+  // Both ask for the planning the first holds, each with padded calls behind: the third's last one
+  // is past the account's share.
+  const int32_t second = Pair(QStringLiteral("second"));
+  const int32_t troisieme = Pair(QStringLiteral("troisieme"));
+  for (const auto& [nom, connexion] : {std::pair{QStringLiteral("second"), second},
+                                       std::pair{QStringLiteral("troisieme"), troisieme}}) {
+    ASSERT_EQ(charger(nom, connexion, 0), QStringLiteral("OK"));
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(charger(nom, connexion, 9000), QStringLiteral("OK"));
+    ASSERT_TRUE(Attendre([&] { return verification.OrdresEnAttente(connexion) == 3; }));
+  }
+  // The holder goes: the second takes the planning, and is asked when the third's load runs again.
+  // (A padded call is answered as a call the server cannot read.)
+  const auto illisible = [](const QString& AReponse) {
+    return AReponse.startsWith(QLatin1String("EXCEPTION ")) && !AReponse.contains(QStringLiteral("trop d'ordres"));
+  };
+  EXPECT_EQ(Cmd(QStringLiteral("fermer premier")), QStringLiteral("OK"));
+  EXPECT_TRUE(Cmd(QStringLiteral("resultat second")).startsWith(QLatin1String("RESULTAT ")));
+  for (int i = 0; i < 2; ++i) {
+    const QString r = Cmd(QStringLiteral("resultat second"));
+    EXPECT_TRUE(illisible(r)) << r.toStdString();
+  }
+  EXPECT_EQ(Cmd(QStringLiteral("repondre second")), QStringLiteral("REPONDU TORDREINVOCATIONSERVICE"));
+  // The third's answers, in the order of its calls.
+  EXPECT_EQ(Cmd(QStringLiteral("resultat troisieme")),
+            QStringLiteral("EXCEPTION EEXCEPTIONSERIALISABLE ") + TexteChargementAutrePoste);
+  const QString rembourre = Cmd(QStringLiteral("resultat troisieme"));
+  EXPECT_TRUE(illisible(rembourre)) << rembourre.toStdString();
+  const QString refus = Cmd(QStringLiteral("resultat troisieme"));
+  EXPECT_TRUE(refus.contains(QStringLiteral("trop d'ordres attendent déjà leur tour"))) << refus.toStdString();
+  EXPECT_EQ(verification.NombreOrdresEnAttente(), 0u);
+  EXPECT_TRUE(Present(second) && Present(troisieme));
+}
+
 // The base's stop withdraws its published-base service; the list keeps its proxy-management
 // service.
 TEST_F(ServicesPairs, LArretDeLaBaseRetireLeServiceDeLaBasePubliee) {
