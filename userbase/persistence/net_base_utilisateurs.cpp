@@ -6,7 +6,9 @@
 #include "droits_utilisateurs.h"
 #include "exceptions.h"
 #include "fichier_base.h"
+#include "fichier_reseau.h"
 #include "fichier_utilisateurs.h"
+#include "flux_fichier.h"
 #include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
@@ -208,11 +210,17 @@ bool TNetBaseUtilisateurs::CompactionPossible() {
   return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
 }
 
-bool TNetBaseUtilisateurs::NomSansFichier() {
+bool TNetBaseUtilisateurs::NomSansFichier(bool* AVide) {
+  if (AVide) *AVide = false;
   const QString nom = GetNomFichier();
   if (nom.isEmpty()) return false;
   struct stat etat {};
-  return ::lstat(QFile::encodeName(nom).constData(), &etat) != 0 && errno == ENOENT;
+  if (::lstat(QFile::encodeName(nom).constData(), &etat) != 0) return errno == ENOENT;
+  // Emptied in place (a "> file", a copy over it that failed on a full disk) or an empty file made
+  // in its place: the program's own file of 0 bytes holds nothing of a base to lose.
+  const bool vide = S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && etat.st_size == 0;
+  if (AVide) *AVide = vide;
+  return vide;
 }
 
 bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
@@ -221,10 +229,57 @@ bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
   // Once it could not be put back, the file's state is unknown: nothing more is written.
   if (!GetFichier() || !FRaisonArretEcritures.isEmpty()) return false;
-  // Only a name that stands for nothing: a file put there (an administrator's base, another
-  // account's) or a link is never written over nor through.
-  if (!NomSansFichier()) return false;
+  // Only a name that stands for nothing, or for an empty file of the program's: a file put there
+  // (an administrator's base, another account's) or a link is never written over nor through;
+  // the base it took the place of is kept as a copy.
+  if (!NomSansFichier()) {
+    GarderBaseRemplacee();
+    return false;
+  }
   return EcrireFichierDisparu();
+}
+
+void TNetBaseUtilisateurs::GarderBaseRemplacee() {
+  TFichierNetBase* fichier = GetFichier();
+  const QString nom = GetNomFichier();
+  if (!fichier || nom.isEmpty() || !FRaisonArretEcritures.isEmpty()) return;
+  const TypeModeOuvertureFichier mode = GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return;
+  TFichierReseau* reseau = fichier->GetFichierReseau();
+  TFluxFichier* flux = reseau ? reseau->FluxFichier() : nullptr;
+  if (!flux || reseau->RemplacementEnAttente()) return;
+  struct stat ouvert {}, nomme {};
+  if (::fstat(flux->Descripteur(), &ouvert) != 0) return;
+  // Still the file at the name, or nothing of a base there (written back instead).
+  if (ouvert.st_nlink > 0 && ::stat(QFile::encodeName(nom).constData(), &nomme) == 0 &&
+      ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino)
+    return;
+  if (NomSansFichier()) return;
+  // Once for each file taken away.
+  const auto cle = std::make_pair(uint64_t(ouvert.st_dev), uint64_t(ouvert.st_ino));
+  if (FBaseRemplaceeGardee == cle) return;
+  FBaseRemplaceeGardee = cle;
+  // The open file, off its name, still holds exactly the committed base: its image is kept as the
+  // newest generation, so that the next start's way back finds it (the file at the name, whatever
+  // it is, stays as it was put there).
+  QString copie, echec;
+  try {
+    QByteArray image = fichier->ImageCommitee();
+    (void)PoserGenerationImage(image, TNetFichierParametresUtilisateurs::ProchaineGeneration(nom, fichier->Generation()));
+    (void)TNetFichierParametresUtilisateurs::GarderCopieImage(nom, image, &copie, &echec);
+  } catch (const std::bad_alloc&) {
+    echec = QStringLiteral("std::bad_alloc");
+  } catch (const std::exception& e) {
+    echec = MessageException(e);
+  }
+  const QString texte = copie.isEmpty()
+                            ? Format(LireChaine(SNetBaseUtiFichierRemplaceNonGarde_SS), nom, echec)
+                            : Format(LireChaine(SNetBaseUtiFichierRemplaceGarde_SS), nom, copie);
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(copie.isEmpty() ? PrioriteErreur : PrioriteWarning),
+                               texte, nom, 0);
+  else
+    qWarning("%s", qUtf8Printable(texte));
 }
 
 bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
@@ -232,6 +287,8 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
   const QString nom = GetNomFichier();
   if (!fichier || nom.isEmpty()) return false;
   const bool dansCommit = TransactionEnCours();
+  bool vide = false;
+  (void)NomSansFichier(&vide);
   OublierErreurEcriture();
   // The former file is gone: there is no generation of it to keep.
   if (auto* utilisateurs = dynamic_cast<TNetFichierParametresUtilisateurs*>(fichier))
@@ -252,7 +309,7 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
     // The whole base is in the new file: nothing waits for a rewrite.
     FReecritureEnAttente = false;
     FEchecCompaction = false;
-    const QString texte = Format(LireChaine(SNetBaseUtiFichierDisparu_S), nom);
+    const QString texte = Format(LireChaine(vide ? SNetBaseUtiFichierVide_S : SNetBaseUtiFichierDisparu_S), nom);
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
       journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), texte, nom, 0);
     else
@@ -268,7 +325,7 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
   }
   // The committed base is on no disk any more (its file went) and cannot be written back: as on a
   // failing disk, the base takes no commit after this and the program stops, saying why.
-  ArreterEcritures(Format(LireChaine(SNetBaseUtiFichierDisparuEchec_SS), nom, detail));
+  ArreterEcritures(Format(LireChaine(vide ? SNetBaseUtiFichierVideEchec_SS : SNetBaseUtiFichierDisparuEchec_SS), nom, detail));
   return false;
 }
 
@@ -293,6 +350,14 @@ void TNetBaseUtilisateurs::SurveillerFichier() {
     // A transaction open (a nested loop inside a call, an import's batch): its commit looks itself.
     try {
       (void)ReecrireSiFichierDisparu();
+      // The mark that a base was written, taken away with the base still here (a folder cleaned
+      // by hand or by a tool that removes old files): put back, or a start after the base went
+      // too would make a default base.
+      if (FMarqueEcrite && FRaisonArretEcritures.isEmpty() &&
+          !TNetFichierParametresUtilisateurs::MarqueBasePresente(GetNomFichier())) {
+        FMarqueEcrite = false;
+        MarquerBaseEcrite();
+      }
     } catch (...) {
     }
   });
