@@ -36,7 +36,9 @@ hands it reuses): a private X display, its own ports, folders and settings roots
    while it runs: both back within seconds, said in the journal, a kill -9 then loses nothing; a
    folder made at the base's name while it runs: the committed base kept as a copy, said in the
    journal; after a kill -9 the start refuses the folder, and once it is taken away takes that
-   copy back with every confirmed planning. The base and all its copies deleted while stopped:
+   copy back with every confirmed planning. An older copy copied over the running base (written
+   over in place): a data server asking for the file is refused (never sent the copy's bytes as
+   the base), its change refused, the committed base kept as a copy and said. The base and all its copies deleted while stopped:
    the start refuses to make a default base (a base was written there: the program's mark says so)
    and says how to start anew; the mark turned into a link still stops it; the mark deleted as it
    says, the start makes a new base.
@@ -116,6 +118,8 @@ class Recuperation(Journee):
          "changement", "etape_base_supprimee_en_marche"),
         ("base-videe-en-marche", "La base vidée pendant le fonctionnement est réécrite ; un dossier mis à sa place "
          "ne fait rien perdre", "etape_base_videe_en_marche"),
+        ("copie-par-dessus-en-marche", "Une copie copiée par-dessus la base pendant le fonctionnement : aucun pair "
+         "ne la reçoit pour la base, rien ne s'y ajoute, la base validée est gardée", "etape_copie_par_dessus_en_marche"),
         ("sans-base-ni-copie", "Ni base ni copie là où une base a été écrite : le démarrage refuse et dit comment "
          "repartir", "etape_sans_base_ni_copie"),
         ("dossier-refuse", "Un dossier de données inutilisable, ou que d'autres peuvent remplacer : la fenêtre dit "
@@ -644,6 +648,62 @@ class Recuperation(Journee):
             self.etape.echec("un planning confirmé est perdu : %s" % sorted(plannings))
         else:
             self.etape.voir("la base reprise tient chaque planning confirmé : %s" % sorted(plannings))
+        if self.logins(self.base) != avant:
+            self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
+
+    def etape_copie_par_dessus_en_marche(self):
+        avant = self.logins(self.base)
+        ancienne = max(self.copies(), key=os.path.getmtime)
+
+        def par_dessus(p):
+            # An older copy copied over the running base, as "cp copy base" does: the same file,
+            # written over in place.
+            vue = len(self.copies())
+            shutil.copyfile(ancienne, self.base)
+            octets_copie = open(ancienne, "rb").read()
+            pair = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-par-dessus")
+            try:
+                try:
+                    _nom, octets = pair.fichier()
+                    # Past the file header (whose name fill the program zeroes in what it sends).
+                    if octets[276:] == octets_copie[276:len(octets)]:
+                        self.etape.echec("un pair a reçu pour la base les %d premiers octets de la copie" % len(octets))
+                    else:
+                        self.etape.voir("le pair a reçu %d octets, pas ceux de la copie" % len(octets))
+                except serveur_donnees.ErreurPair as e:
+                    self.etape.voir("fichier de la base refusé au pair : %s" % e)
+                try:
+                    pair.creer_planning("Apres la copie", 4834)
+                    self.etape.echec("un changement a été accepté après la copie posée par-dessus la base")
+                except serveur_donnees.ErreurPair as e:
+                    self.etape.voir("changement refusé : %s" % e)
+            finally:
+                pair.fermer()
+            try:
+                attendre(lambda: self.journal_contient(TEXTE_GARDEE) and len(self.copies()) > vue, 30, 0.1,
+                         "base gardée en copie")
+                self.etape.voir("base validée gardée en copie")
+            except ErreurX:
+                self.etape.echec("le journal ne dit pas que la base validée est gardée en copie")
+
+        gardees = self.journal_contient(TEXTE_GARDEE)
+        self.session_pair("copie-par-dessus", [("Avant la copie", 4833)], par_dessus, tuer=True)
+        if self.journal_contient(TEXTE_GARDEE) <= gardees:
+            return
+        # The file put there stays the base; the kept copy, the newest, holds the confirmed planning.
+        plus_recente = max(self.copies(), key=os.path.getmtime)
+        plannings = self.plannings(plus_recente) or set()
+        if "Avant la copie" not in plannings or "Apres la copie" in plannings:
+            self.etape.echec("la copie gardée n'a pas la base validée : %s" % sorted(plannings))
+        os.remove(self.base)
+        _code, texte = self.sans_fenetre("apres-copie-par-dessus")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base) or set()
+        if "Avant la copie" not in plannings:
+            self.etape.echec("le planning confirmé avant la copie est perdu : %s" % sorted(plannings))
+        else:
+            self.etape.voir("la base reprise tient le planning confirmé : %s" % sorted(plannings))
         if self.logins(self.base) != avant:
             self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
 

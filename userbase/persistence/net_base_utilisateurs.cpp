@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include <typeindex>
@@ -250,21 +251,23 @@ void TNetBaseUtilisateurs::GarderBaseRemplacee() {
   if (!flux || reseau->RemplacementEnAttente()) return;
   struct stat ouvert {}, nomme {};
   if (::fstat(flux->Descripteur(), &ouvert) != 0) return;
-  // Still the file at the name, or nothing of a base there (written back instead).
-  if (ouvert.st_nlink > 0 && ::stat(QFile::encodeName(nom).constData(), &nomme) == 0 &&
-      ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino)
-    return;
-  if (NomSansFichier()) return;
-  // Once for each file taken away.
-  const auto cle = std::make_pair(uint64_t(ouvert.st_dev), uint64_t(ouvert.st_ino));
-  if (FBaseRemplaceeGardee == cle) return;
+  const bool sousSonNom = ouvert.st_nlink > 0 && ::stat(QFile::encodeName(nom).constData(), &nomme) == 0 &&
+                          ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+  // Nothing of a base at the name: written back instead (NomSansFichier). Written over in place:
+  // only memory holds the committed base then, and only while no transaction is open.
+  if ((!sousSonNom && NomSansFichier()) || (sousSonNom && TransactionEnCours())) return;
+  // Once for each file taken away, or each change made to it in place.
+  const std::array<int64_t, 4> cle{int64_t(ouvert.st_dev), int64_t(ouvert.st_ino),
+                                   sousSonNom ? int64_t(ouvert.st_ctim.tv_sec) : 0,
+                                   sousSonNom ? int64_t(ouvert.st_ctim.tv_nsec) : 0};
+  if (FBaseRemplaceeGardee == cle || (sousSonNom && !fichier->EcritAilleurs())) return;
   FBaseRemplaceeGardee = cle;
-  // The open file, off its name, still holds exactly the committed base: its image is kept as the
-  // newest generation, so that the next start's way back finds it (the file at the name, whatever
-  // it is, stays as it was put there).
+  // The open file, off its name, still holds exactly the committed base; written over, memory does.
+  // Kept as the newest generation, so that the next start's way back finds it (the file at the
+  // name, whatever it is, stays as it was put there).
   QString copie, echec;
   try {
-    QByteArray image = fichier->ImageCommitee();
+    QByteArray image = sousSonNom ? fichier->ImageMemoire() : fichier->ImageCommitee();
     (void)PoserGenerationImage(image, TNetFichierParametresUtilisateurs::ProchaineGeneration(nom, fichier->Generation()));
     (void)TNetFichierParametresUtilisateurs::GarderCopieImage(nom, image, &copie, &echec);
   } catch (const std::bad_alloc&) {

@@ -34,10 +34,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
-#include <utility>
 #include <vector>
 
 class QObject;
@@ -58,13 +58,13 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparuEchec_SS, "NetBaseUtilisateurs", "
                      "Le fichier de la base utilisateurs %s a été supprimé ou déplacé pendant le fonctionnement et la "
                      "base n'a pas pu être réécrite à sa place (%s) : plus aucun changement n'est accepté");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierRemplaceGarde_SS, "NetBaseUtilisateurs", "SFichierRemplaceGarde",
-                     "Le fichier de la base utilisateurs %s a été remplacé pendant le fonctionnement (par un autre "
-                     "fichier, un dossier ou un lien, laissé tel quel ; aucun changement n'y est écrit) : la base "
-                     "validée jusque-là est gardée dans la copie %s");
+                     "Le fichier de la base utilisateurs %s a été remplacé ou réécrit par un autre programme pendant "
+                     "le fonctionnement (ce qui est à son nom est laissé tel quel et aucun changement n'y est écrit) : "
+                     "la base validée jusque-là est gardée dans la copie %s");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierRemplaceNonGarde_SS, "NetBaseUtilisateurs", "SFichierRemplaceNonGarde",
-                     "Le fichier de la base utilisateurs %s a été remplacé pendant le fonctionnement (par un autre "
-                     "fichier, un dossier ou un lien, laissé tel quel ; aucun changement n'y est écrit) et la base "
-                     "validée jusque-là n'a pas pu être gardée dans une copie (%s)");
+                     "Le fichier de la base utilisateurs %s a été remplacé ou réécrit par un autre programme pendant "
+                     "le fonctionnement (ce qui est à son nom est laissé tel quel et aucun changement n'y est écrit) et "
+                     "la base validée jusque-là n'a pas pu être gardée dans une copie (%s)");
 ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierVide_S, "NetBaseUtilisateurs", "SFichierVide",
                      "Le fichier de la base utilisateurs %s a été vidé pendant le fonctionnement : la base a été "
                      "réécrite à sa place");
@@ -189,8 +189,10 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // When the open file is no longer the one at the base's name and something else stands there (a
   // file renamed over it, a directory or a link put in its place, which are never written over):
   // the committed base, which the open file still holds, is kept once as a copy of the newest
-  // generation beside it, and said in the event journal. Runs where ReecrireSiFichierDisparu
-  // runs, and before a commit's append (which that file then refuses).
+  // generation beside it, and said in the event journal. So is the base as memory holds it when
+  // the file at the name was written over in place by another program (a copy copied over it:
+  // TFichierNetBase::EcritAilleurs), outside a transaction only. Runs where
+  // ReecrireSiFichierDisparu runs, and before a commit's append (which that file then refuses).
   void GarderBaseRemplacee();
   // Whether nothing of a base stands at its name: nothing at all, or an empty file of the
   // program's own (the file emptied in place, or an empty one made in its place; AVide then).
@@ -292,7 +294,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   QTimer* FSurveillanceFichier = nullptr;  // owned by FContexteCompaction
   QString FRaisonArretEcritures;
   bool FMarqueEcrite = false;
-  // The file (device, inode) whose base GarderBaseRemplacee kept last.
-  std::pair<uint64_t, uint64_t> FBaseRemplaceeGardee{0, 0};
+  // The file (device, inode, and change time when written over in place) whose base
+  // GarderBaseRemplacee kept last.
+  std::array<int64_t, 4> FBaseRemplaceeGardee{0, 0, 0, 0};
   bool FEchecMarqueDit = false;
 };

@@ -256,6 +256,55 @@ TEST_F(BaseDisparue, UneBaseRemplaceeEnMarcheEstGardeeEnCopie) {
   }
 }
 
+// The file written over in place while the base runs (a copy copied over it: the same file, other
+// bytes, of the same size or not): no peer gets those bytes as the base, no change is appended
+// after them, and the base as committed is kept as a copy at the next quiet moment. Its rights
+// changed (its change time moves, its bytes do not) change nothing: the next change is appended.
+TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
+  for (const bool memeTaille : {true, false}) {
+    SCOPED_TRACE(memeTaille ? "même taille" : "autre taille");
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+      ASSERT_TRUE(g->GetNetBase()->Compacter());
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4601")), 0u);
+      // Rights set again: the same bytes.
+      ASSERT_EQ(::chmod(QFile::encodeName(Fichier()).constData(), 0600), 0);
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après les droits"), QStringLiteral("4602")), 0u);
+      QByteArray image;
+      ASSERT_TRUE(g->LireImageFichier(image));
+      const QStringList avant = TNetFichierParametresUtilisateurs::Generations(Fichier());
+      // Another base over it, in place: a profile renamed in its bytes, the journal gone or kept.
+      QByteArray autre = Lire(Fichier());
+      const qsizetype ou = autre.indexOf(QByteArray("Avant"));
+      ASSERT_GE(ou, 0);
+      autre.replace(ou, 5, QByteArray("Autre"));
+      if (!memeTaille) autre.truncate(g->GetNetBase()->GetFichier()->DebutJournal());
+      {
+        QFile f(Fichier());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(autre), autre.size());
+        ASSERT_TRUE(f.resize(autre.size()));
+      }
+      EXPECT_FALSE(g->LireImageFichier(image));
+      EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Refusé"), QStringLiteral("4603")));
+      EXPECT_EQ(Lire(Fichier()), autre);
+      ASSERT_TRUE(Attendre([&] { return TNetFichierParametresUtilisateurs::Generations(Fichier()).size() > avant.size(); }));
+      EXPECT_TRUE(Journalise(QStringLiteral("la base validée jusque-là est gardée dans la copie ") +
+                             TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)));
+    }
+    // The file put there stays; the kept copy holds every confirmed change.
+    const QString copie = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
+    ASSERT_TRUE(QFile::remove(Fichier()));
+    ASSERT_TRUE(QFile::copy(copie, Fichier()));
+    EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Avant"), QStringLiteral("Confirmé"), QStringLiteral("Après les droits")}));
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
+  }
+}
+
 // Deleted or moved while a transaction is open (a batch of an import or of a deletion, a nested
 // loop of the window): its commit writes the base anew at the name with its own changes, and the
 // changes after it go to the new file's journal. So does a change outside any transaction made
