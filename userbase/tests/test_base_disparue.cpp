@@ -442,6 +442,29 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
          ASSERT_EQ(::symlink("ailleurs", QFile::encodeName(marque).constData()), 0);
        },
        true},
+      {"base écrite, supprimée avec ses copies, un lien sans cible à sa place",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_TRUE(QFile::remove(Fichier()));
+         // A link to a backup whose disk is not mounted.
+         ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
+       },
+       true},
+      {"base écrite, ses copies là, un lien sans cible à sa place",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         ASSERT_TRUE(QFile::remove(Fichier()));
+         ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
+       },
+       true},
       {"marque que d'autres peuvent modifier, sans base",
        [this, marque] {
          Ecrire(marque, QByteArray("x"));
@@ -470,8 +493,24 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
     // Refused: nothing made or changed, and said with the way to start anew.
     EXPECT_EQ(QFileInfo::exists(Fichier()), existait);
     EXPECT_EQ(Lire(Fichier()), avant);
-    EXPECT_TRUE(Journalise(QStringLiteral("alors qu'une base a déjà été écrite dans ce dossier (sa marque ") + marque));
-    EXPECT_TRUE(Journalise(QStringLiteral("pour repartir exprès d'une base neuve, supprimez le fichier ") + marque));
+    // A link at the base's name is neither followed nor replaced, and said as such.
+    if (QFileInfo(Fichier()).isSymLink()) {
+      EXPECT_TRUE(Journalise(Fichier() + QStringLiteral(" est un lien symbolique : base utilisateurs refusée")));
+      EXPECT_FALSE(QFileInfo::exists(Chemin(QStringLiteral("sauvegarde-absente"))));
+      // The link taken away: the base comes back from its copy, or, none left, the start refuses.
+      ASSERT_TRUE(QFile::remove(Fichier()));
+      const bool copies = !TNetFichierParametresUtilisateurs::Generations(Fichier()).isEmpty();
+      TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+      g->Instancier();
+      EXPECT_EQ(g->Ouvrir(true), copies);
+      if (copies) {
+        EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du site")));
+        continue;
+      }
+    } else {
+      EXPECT_TRUE(Journalise(QStringLiteral("alors qu'une base a déjà été écrite dans ce dossier (sa marque ") + marque));
+      EXPECT_TRUE(Journalise(QStringLiteral("pour repartir exprès d'une base neuve, supprimez le fichier ") + marque));
+    }
     // Followed: a new base.
     ASSERT_TRUE(QFile::remove(marque));
     TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
