@@ -658,7 +658,6 @@ class Recuperation(Journee):
         def par_dessus(p):
             # An older copy copied over the running base, as "cp copy base" does: the same file,
             # written over in place.
-            vue = len(self.copies())
             shutil.copyfile(ancienne, self.base)
             octets_copie = open(ancienne, "rb").read()
             pair = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-par-dessus")
@@ -680,8 +679,8 @@ class Recuperation(Journee):
             finally:
                 pair.fermer()
             try:
-                attendre(lambda: self.journal_contient(TEXTE_GARDEE) and len(self.copies()) > vue, 30, 0.1,
-                         "base gardée en copie")
+                # Said in the journal (the count of copies may stay the same: the oldest is let go).
+                attendre(lambda: self.journal_contient(TEXTE_GARDEE) > gardees, 30, 0.1, "base gardée en copie")
                 self.etape.voir("base validée gardée en copie")
             except ErreurX:
                 self.etape.echec("le journal ne dit pas que la base validée est gardée en copie")

@@ -260,21 +260,30 @@ TEST_F(BaseDisparue, UneBaseRemplaceeEnMarcheEstGardeeEnCopie) {
 // bytes, of the same size or not): no peer gets those bytes as the base, no change is appended
 // after them, and the base as committed is kept as a copy at the next quiet moment. Its rights
 // changed (its change time moves, its bytes do not) change nothing: the next change is appended.
+// So when the base was only read at its opening (no whole rewrite, no image of it sent since).
 TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
+  for (const bool relue : {false, true})
   for (const bool memeTaille : {true, false}) {
     SCOPED_TRACE(memeTaille ? "même taille" : "autre taille");
+    SCOPED_TRACE(relue ? "base relue à l'ouverture" : "base réécrite en marche");
     for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
       ASSERT_TRUE(QFile::remove(f.filePath()));
-    {
+    if (relue) {
       TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
       ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
-      ASSERT_TRUE(g->GetNetBase()->Compacter());
+    }
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      if (!relue) {
+        ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+        ASSERT_TRUE(g->GetNetBase()->Compacter());
+      }
       ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4601")), 0u);
       // Rights set again: the same bytes.
       ASSERT_EQ(::chmod(QFile::encodeName(Fichier()).constData(), 0600), 0);
       ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après les droits"), QStringLiteral("4602")), 0u);
       QByteArray image;
-      ASSERT_TRUE(g->LireImageFichier(image));
+      if (!relue) ASSERT_TRUE(g->LireImageFichier(image));
       const QStringList avant = TNetFichierParametresUtilisateurs::Generations(Fichier());
       // Another base over it, in place: a profile renamed in its bytes, the journal gone or kept.
       QByteArray autre = Lire(Fichier());
