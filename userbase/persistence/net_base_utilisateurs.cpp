@@ -355,9 +355,10 @@ void TNetBaseUtilisateurs::SurveillerFichier() {
       (void)ReecrireSiFichierDisparu();
       // The mark that a base was written, taken away with the base still here (a folder cleaned
       // by hand or by a tool that removes old files): put back, or a start after the base went
-      // too would make a default base.
-      if (FMarqueEcrite && FRaisonArretEcritures.isEmpty() &&
-          !TNetFichierParametresUtilisateurs::MarqueBasePresente(GetNomFichier())) {
+      // too would make a default base. One that could not be written (a full disk) is tried again
+      // here, without waiting for a change.
+      if (FRaisonArretEcritures.isEmpty() &&
+          (!FMarqueEcrite || !TNetFichierParametresUtilisateurs::MarqueBasePresente(GetNomFichier()))) {
         FMarqueEcrite = false;
         MarquerBaseEcrite();
       }
@@ -376,6 +377,8 @@ void TNetBaseUtilisateurs::MarquerBaseEcrite() {
   if (!fichier || GetNomFichier().isEmpty() || (fichier->DrapeauxBase() & DrapeauBaseCreeeDeRien)) return;
   QString echec;
   FMarqueEcrite = TNetFichierParametresUtilisateurs::EcrireMarqueBase(GetNomFichier(), &echec);
+  // Said once until it is written again.
+  if (FMarqueEcrite) FEchecMarqueDit = false;
   if (FMarqueEcrite || FEchecMarqueDit) return;
   FEchecMarqueDit = true;
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())

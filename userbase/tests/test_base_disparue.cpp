@@ -538,6 +538,17 @@ TEST_F(BaseDisparue, LaMarqueEnleveeEnMarcheEstRemise) {
     ASSERT_TRUE(QFile::remove(marque));
     ASSERT_TRUE(Attendre([&] { return QFileInfo::exists(marque); }));
     EXPECT_EQ(Mode(marque) & 07777, mode_t(0600));
+    // Taken away again while the disk is full: said once, then put back once there is room, no
+    // change needed.
+    {
+      TDisquePleinEssai disque;
+      disque.Remplir();
+      const qsizetype messages = Messages().size();
+      ASSERT_TRUE(QFile::remove(marque));
+      ASSERT_TRUE(Attendre([&] { return Messages().size() > messages; }));
+      EXPECT_FALSE(QFileInfo::exists(marque));
+    }
+    ASSERT_TRUE(Attendre([&] { return QFileInfo::exists(marque); }));
   }
   for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
     ASSERT_TRUE(QFile::remove(Chemin(c)));
