@@ -159,6 +159,9 @@ void TNetBaseUtilisateurs::Reecrire() {
     fichier->SetDrapeauxBase(fichier->DrapeauxBase() & ~DrapeauBaseCreeeDeRien);
   QString detail;
   try {
+    // Nor over a file another program wrote in place, which stays as it was put there.
+    if (TFichierNetBase* fichier = GetFichier(); fichier && fichier->EcritAilleurs())
+      throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), GetNomFichier())));
     TRef<IErreur> erreur;
     Ecrire(nullptr, nullptr, erreur);
     MarquerBaseEcrite();
@@ -207,8 +210,10 @@ bool TNetBaseUtilisateurs::CompactionPossible() {
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
   TFichierNetBase* fichier = GetFichier();
-  // A file renamed over the base's or deleted under it is not the base's to rewrite.
-  return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
+  // A file renamed over the base's or deleted under it is not the base's to rewrite, nor one that
+  // another program wrote over in place (a copy copied over it: left as it was put there, the
+  // base it replaced kept as a copy).
+  return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide() && !fichier->EcritAilleurs();
 }
 
 bool TNetBaseUtilisateurs::NomSansFichier(bool* AVide) {

@@ -268,6 +268,7 @@ TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
     SCOPED_TRACE(relue ? "base relue à l'ouverture" : "base réécrite en marche");
     for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
       ASSERT_TRUE(QFile::remove(f.filePath()));
+    QByteArray autre;
     if (relue) {
       TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
       ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
@@ -286,7 +287,7 @@ TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
       if (!relue) ASSERT_TRUE(g->LireImageFichier(image));
       const QStringList avant = TNetFichierParametresUtilisateurs::Generations(Fichier());
       // Another base over it, in place: a profile renamed in its bytes, the journal gone or kept.
-      QByteArray autre = Lire(Fichier());
+      autre = Lire(Fichier());
       const qsizetype ou = autre.indexOf(QByteArray("Avant"));
       ASSERT_GE(ou, 0);
       autre.replace(ou, 5, QByteArray("Autre"));
@@ -304,7 +305,8 @@ TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
       EXPECT_TRUE(Journalise(QStringLiteral("la base validée jusque-là est gardée dans la copie ") +
                              TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)));
     }
-    // The file put there stays; the kept copy holds every confirmed change.
+    // The file put there stays, the stop too leaves it; the kept copy holds every confirmed change.
+    EXPECT_EQ(Lire(Fichier()), autre);
     const QString copie = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
     ASSERT_TRUE(QFile::remove(Fichier()));
     ASSERT_TRUE(QFile::copy(copie, Fichier()));
