@@ -25,13 +25,23 @@ hands it reuses): a private X display, its own ports, folders and settings roots
    - two states each kept by a stop (a data server's planning each), the copies' dates then made
      to lie (file dates and names reversed, as a folder copied without its dates and a clock set
      back would leave them), the base deleted: the start takes back the newest state;
+   - two states each kept by a stop, the later undone by hand as the first way says (the copy of
+     the earlier copied under the base's name, the controller stopped), a start and a stop with
+     no change, the base then deleted: the start takes back the base as it was put back;
    - an import at the window while the clock is a day ahead (a library loaded before the program,
      horloge_decalee.c, moves its wall clock), then seven ordinary sessions (a data server's
      change, a stop): the copy kept before that import is still there, the way back before it.
 6. The base deleted while the controller runs, and nothing changed after: it is written back within
-   seconds, so that a kill -9 then loses nothing. The base and all its copies deleted while stopped:
+   seconds, so that a kill -9 then loses nothing. The base emptied in place and the mark deleted
+   while it runs: both back within seconds, said in the journal, a kill -9 then loses nothing; a
+   folder made at the base's name while it runs: the committed base kept as a copy, said in the
+   journal; after a kill -9 the start refuses the folder, and once it is taken away takes that
+   copy back with every confirmed planning. An older copy copied over the running base (written
+   over in place): a data server asking for the file is refused (never sent the copy's bytes as
+   the base), its change refused, the committed base kept as a copy and said. The base and all its copies deleted while stopped:
    the start refuses to make a default base (a base was written there: the program's mark says so)
-   and says how to start anew; the mark deleted as it says, the start makes a new base.
+   and says how to start anew; the mark turned into a link still stops it; the mark deleted as it
+   says, the start makes a new base.
 7. The service (as root only: root's window and the service share a folder): the site's base left
    where root's window kept it before (root's own data folder, with a kept copy and the settings);
    the window starts and says in a box that the data moved to the machine's folder; "Créer le
@@ -70,6 +80,8 @@ TITRE_RECUPERATION = "Récupération des utilisateurs"
 TITRE_IMPORT = "Import de données"
 # What the journal says of a base file that went away under the running program.
 TEXTE_DISPARU = "a été supprimé ou déplacé pendant le fonctionnement"
+TEXTE_VIDE = "a été vidé pendant le fonctionnement : la base a été réécrite à sa place"
+TEXTE_GARDEE = "la base validée jusque-là est gardée dans la copie"
 MARQUE = ".base-ecrite"
 SERVICE = "CTRLOb100Service"
 
@@ -98,10 +110,16 @@ class Recuperation(Journee):
          "etape_import_annule"),
         ("copies-mal-datees", "Des copies aux dates trompeuses : le démarrage sans base reprend l'état le plus récent",
          "etape_copies_mal_datees"),
+        ("base-remise-a-la-main", "Une copie remise à la main sous le nom de la base pour défaire un changement : "
+         "la base supprimée ensuite revient telle qu'elle a été remise", "etape_base_remise_a_la_main"),
         ("horloge-fausse", "L'horloge en avance pendant un import : sa copie d'avant reste après sept séances",
          "etape_horloge_fausse"),
         ("base-supprimee-en-marche", "La base supprimée pendant le fonctionnement est réécrite sans attendre un "
          "changement", "etape_base_supprimee_en_marche"),
+        ("base-videe-en-marche", "La base vidée pendant le fonctionnement est réécrite ; un dossier mis à sa place "
+         "ne fait rien perdre", "etape_base_videe_en_marche"),
+        ("copie-par-dessus-en-marche", "Une copie copiée par-dessus la base pendant le fonctionnement : aucun pair "
+         "ne la reçoit pour la base, rien ne s'y ajoute, la base validée est gardée", "etape_copie_par_dessus_en_marche"),
         ("sans-base-ni-copie", "Ni base ni copie là où une base a été écrite : le démarrage refuse et dit comment "
          "repartir", "etape_sans_base_ni_copie"),
         ("dossier-refuse", "Un dossier de données inutilisable, ou que d'autres peuvent remplacer : la fenêtre dit "
@@ -504,6 +522,32 @@ class Recuperation(Journee):
         else:
             self.etape.voir("la base reprise tient l'état le plus récent : plannings %s" % sorted(plannings))
 
+    def etape_base_remise_a_la_main(self):
+        # Two states, each kept by its session's stop; the second is to be undone.
+        self.session_pair("etat-garde", [("Etat garde", 4821)])
+        self.session_pair("etat-a-defaire", [("Etat a defaire", 4822)])
+        gardes = [c for c in self.copies()
+                  if "Etat garde" in (self.plannings(c) or set()) and "Etat a defaire" not in self.plannings(c)]
+        if not gardes:
+            raise EchecEtape("aucune copie ne tient l'état à remettre : %s" % [os.path.basename(c) for c in self.copies()])
+        # Undone by hand as the first way back says: the controller stopped, the copy copied under
+        # the base's name; then a start and a stop with no change.
+        shutil.copyfile(gardes[-1], self.base)
+        os.chmod(self.base, 0o600)
+        _code, texte = self.sans_fenetre("base-remise-a-la-main")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sur la copie remise : %s" % " ".join(texte.split())[-400:])
+        # The base deleted by mistake while stopped.
+        os.remove(self.base)
+        _code, texte = self.sans_fenetre("remise-puis-supprimee")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas sans sa base : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base) or set()
+        if "Etat a defaire" in plannings or "Etat garde" not in plannings:
+            self.etape.echec("la base reprise n'est pas celle remise à la main : plannings %s" % sorted(plannings))
+        else:
+            self.etape.voir("la base reprise est celle remise à la main : plannings %s" % sorted(plannings))
+
     def etape_horloge_fausse(self):
         bibliotheque = os.path.join(self.racine, "horloge_decalee.so")
         subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-Wall", "-Werror", "-o", bibliotheque,
@@ -560,6 +604,108 @@ class Recuperation(Journee):
         if self.logins(self.base) != avant:
             self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
 
+    def etape_base_videe_en_marche(self):
+        marque = self.base + MARQUE
+        avant = self.logins(self.base)
+
+        def vider(p):
+            # Emptied in place, as "> file" does, and the mark removed by a cleaning of the folder.
+            with open(self.base, "r+b") as f:
+                f.truncate(0)
+            os.remove(marque)
+            try:
+                attendre(lambda: os.path.getsize(self.base) > 0 and os.path.exists(marque), 30, 0.1,
+                         "base et marque remises")
+                attendre(lambda: self.journal_contient(TEXTE_VIDE), 30, 0.1, "réécriture dite au journal")
+                self.etape.voir("base vidée réécrite et marque remise, sans changement")
+            except ErreurX:
+                self.etape.echec("la base vidée (%d octets) ou la marque (%s) n'est pas remise"
+                                 % (os.path.getsize(self.base), os.path.exists(marque)))
+
+        def dossier(p):
+            # A folder made at the name: never written over; the committed base kept as a copy.
+            os.remove(self.base)
+            os.mkdir(self.base)
+            try:
+                attendre(lambda: self.journal_contient(TEXTE_GARDEE), 30, 0.1, "base gardée en copie")
+                self.etape.voir("dossier à la place de la base : la base validée est gardée en copie")
+            except ErreurX:
+                self.etape.echec("le journal ne dit pas que la base validée est gardée en copie")
+
+        self.session_pair("videe-en-marche", [("Avant le vidage", 4831)], vider, tuer=True)
+        if "Avant le vidage" not in (self.plannings(self.base) or set()):
+            self.etape.echec("le planning confirmé avant le vidage est perdu : %s" % self.plannings(self.base))
+        self.session_pair("dossier-en-marche", [("Avant le dossier", 4832)], dossier, tuer=True)
+        code, texte = self.sans_fenetre("dossier-a-la-place")
+        if code == 0 or "Application démarrée" in texte:
+            self.etape.echec("le programme démarre sur un dossier à la place de sa base")
+        os.rmdir(self.base)
+        _code, texte = self.sans_fenetre("dossier-enleve")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas, le dossier enlevé : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base) or set()
+        if not {"Avant le vidage", "Avant le dossier"} <= plannings:
+            self.etape.echec("un planning confirmé est perdu : %s" % sorted(plannings))
+        else:
+            self.etape.voir("la base reprise tient chaque planning confirmé : %s" % sorted(plannings))
+        if self.logins(self.base) != avant:
+            self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
+
+    def etape_copie_par_dessus_en_marche(self):
+        avant = self.logins(self.base)
+        ancienne = max(self.copies(), key=os.path.getmtime)
+
+        def par_dessus(p):
+            # An older copy copied over the running base, as "cp copy base" does: the same file,
+            # written over in place.
+            shutil.copyfile(ancienne, self.base)
+            octets_copie = open(ancienne, "rb").read()
+            pair = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-par-dessus")
+            try:
+                try:
+                    _nom, octets = pair.fichier()
+                    # Past the file header (whose name fill the program zeroes in what it sends).
+                    if octets[276:] == octets_copie[276:len(octets)]:
+                        self.etape.echec("un pair a reçu pour la base les %d premiers octets de la copie" % len(octets))
+                    else:
+                        self.etape.voir("le pair a reçu %d octets, pas ceux de la copie" % len(octets))
+                except serveur_donnees.ErreurPair as e:
+                    self.etape.voir("fichier de la base refusé au pair : %s" % e)
+                try:
+                    pair.creer_planning("Apres la copie", 4834)
+                    self.etape.echec("un changement a été accepté après la copie posée par-dessus la base")
+                except serveur_donnees.ErreurPair as e:
+                    self.etape.voir("changement refusé : %s" % e)
+            finally:
+                pair.fermer()
+            try:
+                # Said in the journal (the count of copies may stay the same: the oldest is let go).
+                attendre(lambda: self.journal_contient(TEXTE_GARDEE) > gardees, 30, 0.1, "base gardée en copie")
+                self.etape.voir("base validée gardée en copie")
+            except ErreurX:
+                self.etape.echec("le journal ne dit pas que la base validée est gardée en copie")
+
+        gardees = self.journal_contient(TEXTE_GARDEE)
+        self.session_pair("copie-par-dessus", [("Avant la copie", 4833)], par_dessus, tuer=True)
+        if self.journal_contient(TEXTE_GARDEE) <= gardees:
+            return
+        # The file put there stays the base; the kept copy, the newest, holds the confirmed planning.
+        plus_recente = max(self.copies(), key=os.path.getmtime)
+        plannings = self.plannings(plus_recente) or set()
+        if "Avant la copie" not in plannings or "Apres la copie" in plannings:
+            self.etape.echec("la copie gardée n'a pas la base validée : %s" % sorted(plannings))
+        os.remove(self.base)
+        _code, texte = self.sans_fenetre("apres-copie-par-dessus")
+        if "Application démarrée" not in texte:
+            raise EchecEtape("le programme ne démarre pas : %s" % " ".join(texte.split())[-400:])
+        plannings = self.plannings(self.base) or set()
+        if "Avant la copie" not in plannings:
+            self.etape.echec("le planning confirmé avant la copie est perdu : %s" % sorted(plannings))
+        else:
+            self.etape.voir("la base reprise tient le planning confirmé : %s" % sorted(plannings))
+        if self.logins(self.base) != avant:
+            self.etape.echec("la base n'a plus ses utilisateurs : %s au lieu de %s" % (self.logins(self.base), avant))
+
     def etape_sans_base_ni_copie(self):
         sauvegarde = os.path.join(self.racine, "donnees-sauvegardees")
         shutil.copytree(self.donnees, sauvegarde, symlinks=True)
@@ -580,6 +726,15 @@ class Recuperation(Journee):
                     self.etape.echec("le refus ne dit pas « %s »" % attendu)
             if os.path.exists(self.base):
                 self.etape.echec("une base a été créée malgré le refus")
+            # The mark turned into a link (a backup put back as links): it still stops the start.
+            os.rename(marque, marque + ".deplacee")
+            os.symlink(os.path.basename(marque) + ".deplacee", marque)
+            code, texte = self.sans_fenetre("marque-en-lien")
+            if code == 0 or "Application démarrée" in " ".join(texte.split()) or os.path.exists(self.base):
+                self.etape.echec("une marque devenue un lien laisse créer une base par défaut")
+            else:
+                self.etape.voir("marque devenue un lien : le démarrage refuse encore")
+            os.remove(marque + ".deplacee")
             # The way out, followed word for word.
             os.remove(marque)
             _code, texte = self.sans_fenetre("base-neuve-expres")

@@ -140,6 +140,13 @@ uint32_t Crc32(uLong ACrc, const char* AOctets, int64_t ANombre) {
 }
 uint32_t Crc32(const char* AOctets, int64_t ANombre) { return Crc32(crc32(0L, Z_NULL, 0), AOctets, ANombre); }
 
+// The CRC-32 the committed bytes of a file are checked by before they leave: its header with the
+// name fill zeroed (the records there move on in place), then every byte after it.
+uint32_t CrcCommite(uLong ACrc, QByteArray AOctets, bool AEntete) {
+  if (AEntete) EffacerRemplissageEntete(AOctets);
+  return Crc32(ACrc, AOctets.constData(), AOctets.size());
+}
+
 // A record of either kind: its size, its mark and the CRC-32 of its first 24 bytes.
 bool EnregistrementIntact(const QByteArray& AOctets, const char (&AMarque)[4]) {
   return AOctets.size() == TailleEnregistrementCommit && std::memcmp(AOctets.constData(), AMarque, 4) == 0 &&
@@ -901,6 +908,10 @@ void TFichierNetBase::LireCommandes(TRef<IErreur>& AErreur) {
     Rassembler(erreur, AErreur, Format(LireChaine(SNetFichierErreurLectureCommande), nom));
   }
   FFinJournal = arret;
+  // The CRC of the committed bytes is taken at the first whole read of them (ImageCommitee) while
+  // the file is as read here, or from the next whole rewrite: an open is not read twice for it.
+  FCrcCommiteConnu = false;
+  NoterEtatFichier();
   if (arret < taille) {
     // Kept until the open file is back (EcarterFinNonValidee).
     FFinCoupee = arret;
@@ -980,6 +991,7 @@ QString TFichierNetBase::EcarterFinNonValidee() {
   TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
   if (fichier && ModeOuvertureFichierReseau(FModeOuverture).Ecriture && EstOuvertValide() && fichier->size() > fin) {
     if (fichier->Redimensionner(fin) && fichier->Synchroniser()) RamenerEnregistrementJournal(fin);
+    NoterEtatFichier();
   }
   return nom;
 }
@@ -1200,7 +1212,10 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
   AvantInstallationImage(image);
   InstallerImage(image);
   if (generation != 0) FGeneration = generation;
+  FCrcCommite = CrcCommite(crc32(0L, Z_NULL, 0), image, true);
+  FCrcCommiteConnu = true;
   FlushFichier();
+  NoterEtatFichier();
   // The new file holds the base whole: its journal starts empty at its end.
   FDebutJournal = image.size();
   FFinJournal = image.size();
@@ -1212,6 +1227,72 @@ void TFichierNetBase::Ecrire(IBinaryFormatter* ADestination, IProgression* AProg
 int64_t TFichierNetBase::OctetsJournal() {
   if (FDebutJournal < 0 || !FFichierReseau) return 0;
   return std::max<int64_t>(0, Taille() - FDebutJournal);
+}
+
+void TFichierNetBase::NoterEtatFichier() {
+  TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
+  struct stat etat {};
+  FEtatFichierConnu = fichier && ::fstat(fichier->Descripteur(), &etat) == 0;
+  if (FEtatFichierConnu) {
+    FChangementFichier[0] = int64_t(etat.st_ctim.tv_sec);
+    FChangementFichier[1] = int64_t(etat.st_ctim.tv_nsec);
+  }
+}
+
+bool TFichierNetBase::FichierInchange() {
+  TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
+  struct stat etat {};
+  // The file's change time is set by the system at each write or change of its attributes, never
+  // by a user: unmoved since this program last wrote or read it, nobody else wrote it.
+  return fichier && FEtatFichierConnu && ::fstat(fichier->Descripteur(), &etat) == 0 &&
+         FChangementFichier[0] == int64_t(etat.st_ctim.tv_sec) && FChangementFichier[1] == int64_t(etat.st_ctim.tv_nsec);
+}
+
+bool TFichierNetBase::EcritAilleurs() {
+  TFluxFichier* fichier = FFichierReseau ? FFichierReseau->FluxFichier() : nullptr;
+  if (!fichier || FFinJournal < 0 || FFichierReseau->RemplacementEnAttente() || FichierInchange()) return false;
+  // Something changed it (its rights, a write, a copy over it): its committed bytes decide, when
+  // their CRC is known.
+  if (!FCrcCommiteConnu) return false;
+  struct stat etat {};
+  uint32_t crc = 0;
+  const bool memes = ::fstat(fichier->Descripteur(), &etat) == 0 && etat.st_size >= FFinJournal &&
+                     CalculerCrcCommite(fichier, FFinJournal, crc) && crc == FCrcCommite;
+  if (memes) NoterEtatFichier();
+  return !memes;
+}
+
+bool TFichierNetBase::CalculerCrcCommite(TStream* AFlux, int64_t AFin, uint32_t& ACrc) {
+  if (AFin < TailleEntetes || AFin > AFlux->size()) return false;
+  const qint64 position = AFlux->pos();
+  struct TRetour {
+    TStream* F;
+    qint64 P;
+    ~TRetour() { F->seek(P); }
+  } retour{AFlux, position};
+  QByteArray morceau(TailleEntetes, Qt::Uninitialized);
+  if (!LireA(AFlux, 0, morceau.data(), morceau.size())) return false;
+  uLong crc = CrcCommite(crc32(0L, Z_NULL, 0), morceau, true);
+  constexpr int64_t TailleMorceau = 1 << 20;
+  for (int64_t p = TailleEntetes; p < AFin;) {
+    morceau.resize(qsizetype(std::min(TailleMorceau, AFin - p)));
+    if (!LireA(AFlux, p, morceau.data(), morceau.size())) return false;
+    crc = Crc32(crc, morceau.constData(), morceau.size());
+    p += morceau.size();
+  }
+  ACrc = uint32_t(crc);
+  return true;
+}
+
+QByteArray TFichierNetBase::ImageMemoire() {
+  TRef<IErreur> erreurs;
+  QByteArray image = ConstruireImage(nullptr, erreurs);
+  if (erreurs) throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
+  if (image.size() >= TailleEntetes && uint8_t(image.at(4)) <= LongueurNomMaxEnregistrement) {
+    const QByteArray octets = EncoderEnregistrementJournal({image.size(), image.size(), FDrapeaux});
+    image.replace(PositionEnregistrementCommit, octets.size(), octets);
+  }
+  return image;
 }
 
 QByteArray TFichierNetBase::ImageCommitee() {
@@ -1235,7 +1316,10 @@ QByteArray TFichierNetBase::ImageCommitee() {
   QByteArray image(qsizetype(FFinJournal), Qt::Uninitialized);
   if (!LireA(flux, 0, image.data(), image.size())) throw illisible();
   EffacerRemplissageEntete(image);
+  // The bytes read must be those committed: a file written over in place under the running base
+  // (a copy copied over it) would hand a peer a base that was never committed, or a cut one.
   char* const octets = image.data();
+  uLong crc = Crc32(crc32(0L, Z_NULL, 0), octets, qsizetype(FDebutJournal));
   int64_t fin = FDebutJournal;
   for (int64_t p = FDebutJournal; p < FFinJournal;) {
     const char* const entete = octets + p;
@@ -1243,14 +1327,23 @@ QByteArray TFichierNetBase::ImageCommitee() {
     const int32_t t = qFromLittleEndian<qint32>(entete + 7);
     if (t < 0 || t > FFinJournal - p - 11) throw illisible();
     if (std::memcmp(entete + 4, "CMD", 3) == 0) {
+      crc = Crc32(crc, entete, 11 + t);
       if (fin != p) std::memmove(octets + fin, entete, std::size_t(11 + t));
       fin += 11 + t;
-    } else if (std::memcmp(entete + 4, "VAL", 3) != 0 || t != 24) {
+    } else if (std::memcmp(entete + 4, "VAL", 3) == 0 && t == 24 && 11 + t == TailleSectionCloture) {
+      crc = Crc32(crc, entete, TailleSectionCloture);
+    } else {
       throw illisible();
     }
     p += 11 + t;
   }
   image.truncate(qsizetype(fin));
+  if (FCrcCommiteConnu) {
+    if (uint32_t(crc) != FCrcCommite) throw illisible();
+  } else if (FichierInchange()) {
+    FCrcCommite = uint32_t(crc);
+    FCrcCommiteConnu = true;
+  }
   return image;
 }
 
@@ -1309,6 +1402,10 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   // would take the commit with it. The caller's retry reopens the file under the name.
   if (fichier && !EstToujoursSousSonNom(fichier->Descripteur(), FNomFichier))
     throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), FNomFichier)));
+  // Nor may its committed bytes have been written over in place (a copy copied over it): the
+  // commit would go after a base that was never this one's.
+  if (fichier && EcritAilleurs())
+    throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), FNomFichier)));
   // A name that a power cut may still take back (its folder's sync failed) takes no commit.
   if (!FNomDurable) {
     FNomDurable = SynchroniserDossier() || SynchroniserDossier();
@@ -1345,6 +1442,8 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
   if (reussi) {
     FCommandesJournal += int32_t(ACommandes.size());
     FFinJournal = fin + image.size();
+    if (FCrcCommiteConnu)
+      FCrcCommite = uint32_t(crc32_combine(FCrcCommite, Crc32(image.constData(), image.size()), z_off_t(image.size())));
     // A base that takes a change no longer comes from nothing.
     FDrapeaux &= ~DrapeauBaseCreeeDeRien;
     journal.Drapeaux = FDrapeaux;
@@ -1359,6 +1458,7 @@ void TFichierNetBase::EcrireCommandes(const std::vector<TCommandeModification*>&
       else if (flux->seek(PositionEnregistrementCommit))
         (void)flux->write(octets);
     }
+    NoterEtatFichier();
     flux->seek(FFinJournal);
     return;
   }

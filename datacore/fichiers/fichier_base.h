@@ -341,9 +341,17 @@ class TFichierNetBase : public TObjetInterfacable,
   // (without their closing sections, and nothing after the committed journal: a transaction whose
   // commit was never done, a tail set aside), the file header's name fill zeroed. This is what goes
   // to a peer or another program in place of the file; the file keeps its checks. Raises
-  // EExceptionLectureFichier when no file is open or its journal is not known yet (neither read nor
-  // written).
+  // EExceptionLectureFichier when no file is open, its journal is not known yet (neither read nor
+  // written), or its bytes are no longer those committed (their CRC-32 differs from the one kept
+  // since the last whole rewrite, or since the first such image taken while the file was as read,
+  // and with each commit: the file was written over in place).
   QByteArray ImageCommitee();
+  // The whole base as memory holds it, as a whole rewrite would write it (its journal's record in
+  // it, no generation): outside a transaction, the committed base. Raises when it cannot be built.
+  QByteArray ImageMemoire();
+  // Whether the open file was written over in place by another than this program since it last
+  // wrote or read it: its change time moved and its committed bytes no longer check.
+  bool EcritAilleurs();
 
  protected:
   ~TFichierNetBase() override;
@@ -370,6 +378,13 @@ class TFichierNetBase : public TObjetInterfacable,
   }
 
  private:
+  // The CRC-32 of a file's committed bytes [0, AFin) as FCrcCommite keeps it; false when they
+  // cannot be read.
+  static bool CalculerCrcCommite(TStream* AFlux, int64_t AFin, uint32_t& ACrc);
+  // Notes the open file's change time after this program wrote or read it, and whether it is
+  // unmoved since (EcritAilleurs).
+  void NoterEtatFichier();
+  bool FichierInchange();
   // Builds the whole base in memory through the registry's default class; the errors are gathered.
   QByteArray ConstruireImage(IProgression* AProgression, TRef<IErreur>& AErreur);
   // Puts AImage in the file's place (temporary file, sync, rename); raises on failure, the former
@@ -414,6 +429,14 @@ class TFichierNetBase : public TObjetInterfacable,
   uint32_t FDrapeaux = 0;
   uint64_t FGeneration = 0;
   bool FNomDurable = true;
+  // The CRC-32 of the committed bytes [0, FFinJournal), the header's name fill counted as zeros
+  // (known from a whole rewrite, or from the first ImageCommitee while the file is as read), which
+  // ImageCommitee checks, and kept with each commit.
+  uint32_t FCrcCommite = 0;
+  bool FCrcCommiteConnu = false;
+  // The open file's change time (seconds, nanoseconds) after this program's last write or read.
+  int64_t FChangementFichier[2] = {0, 0};
+  bool FEtatFichierConnu = false;
 };
 
 // The flags of the base in the journal's record of a base file on disk (0 when it has no record).

@@ -116,9 +116,10 @@ void TNetFichierParametresUtilisateurs::EcrireCommandes(const std::vector<TComma
     // A base that could not put its file back takes no commit: the state of its file is unknown.
     if (!base->RaisonArretEcritures().isEmpty())
       throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(base->RaisonArretEcritures())));
-    // Nothing at the base's name: the file went (deleted, moved away) under the running base. The
-    // tables hold exactly the committed base and these commands: written whole at the name, they
-    // are committed with it. A name that holds anything is left to the append, which refuses it.
+    // Nothing of a base at its name: the file went (deleted, moved away, emptied) under the running
+    // base. The tables hold exactly the committed base and these commands: written whole at the
+    // name, they are committed with it. A name that holds anything else is left to the append,
+    // which refuses it.
     if (base->NomSansFichier()) {
       if (base->EcrireFichierDisparu()) {
         AErreur = nullptr;
@@ -126,12 +127,15 @@ void TNetFichierParametresUtilisateurs::EcrireCommandes(const std::vector<TComma
       }
       throw EExceptionArretServeurNecessaire(TRef<IResultat>(CreerErreur(base->RaisonArretEcritures())));
     }
+    // Something else put at the name: the base it replaced is kept before the append refuses.
+    base->GarderBaseRemplacee();
   }
   TFichierNetBase::EcrireCommandes(ACommandes, AErreur);
 }
 
 namespace {
 void JournaliserGeneration(const QString& AInfos, const QString& ADetail);
+bool FichierMemeBase(const QString& ANom, const QByteArray& AOctets);
 }  // namespace
 
 QString NomOperationMassive(TypeOperationMassive AOperation) {
@@ -161,8 +165,18 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
                             false);
   }
   QString echec;
-  if (GarderGeneration(nom, AImage, &echec, copieDeLImage, std::exchange(FGenerationCopieAncien, 0)) ||
-      echec.isEmpty()) {
+  // A base put back from an older state, its image newer than every copy: kept as it is, with its
+  // generation, unless the newest copy holds that base already.
+  if (std::exchange(FCopieBaseRemise, false)) {
+    const QStringList existantes = Generations(nom);
+    QString garde;
+    if ((!existantes.isEmpty() && FichierMemeBase(existantes.first(), AImage)) ||
+        GarderCopieImage(nom, AImage, &garde, &echec) || echec.isEmpty()) {
+      FEchecGenerationDit = false;
+      return;
+    }
+  } else if (GarderGeneration(nom, AImage, &echec, copieDeLImage, std::exchange(FGenerationCopieAncien, 0)) ||
+             echec.isEmpty()) {
     FEchecGenerationDit = false;
     return;
   }
@@ -176,15 +190,28 @@ void TNetFichierParametresUtilisateurs::AvantInstallationImage(const QByteArray&
 
 uint64_t TNetFichierParametresUtilisateurs::GenerationNouvelleImage(const QByteArray& AImage, bool AVersFichier) {
   FGenerationCopieAncien = 0;
+  FCopieBaseRemise = false;
   if (!AVersFichier) return Generation();
   const QString nom = GetNomFichier();
   // A rewrite that changes nothing (the start and the stop of an unchanged base) keeps the
-  // generation of the file it replaces: it holds the same base.
-  if (Generation() != 0 && !nom.isEmpty() && QFileInfo(nom).size() == AImage.size()) {
+  // generation of the file it replaces: it holds the same base. Unless a kept copy is above it:
+  // the file was then put at the name from an older state (a copy or a backup copied there while
+  // the program was stopped, as an administrator undoes a change by hand). The base at the name is
+  // the newest state whatever its number: it gets the next generation, and a copy of it is kept
+  // with that generation (AvantInstallationImage), so that the state it replaced, whose copies are
+  // above its former number, is never taken back before it.
+  if (!nom.isEmpty() && QFileInfo(nom).size() == AImage.size()) {
     QFile f(nom);
     if (f.open(QIODevice::ReadOnly)) {
       const QByteArray ancien = f.readAll();
-      if (f.error() == QFileDevice::NoError && MemeBase(ancien, AImage)) return Generation();
+      if (f.error() == QFileDevice::NoError && MemeBase(ancien, AImage)) {
+        const uint64_t copies = PlusHauteGenerationCopies(nom);
+        if (Generation() != 0 && Generation() >= copies) return Generation();
+        if (copies > Generation() && !(DrapeauxBase() & DrapeauBaseCreeeDeRien)) {
+          FCopieBaseRemise = true;
+          return ProchaineGeneration(nom, Generation());
+        }
+      }
     }
   }
   // The copy of the former file (when one is kept) comes first, then the new image.
@@ -262,18 +289,22 @@ void TNetFichierParametresUtilisateurs::TrierCopiesRecentesDAbord(QStringList& A
   for (const TCopie& c : copies) ACopies.append(c.Chemin);
 }
 
-uint64_t TNetFichierParametresUtilisateurs::ProchaineGeneration(const QString& ANomFichier, uint64_t AActuelle) {
-  uint64_t plus = AActuelle;
+uint64_t TNetFichierParametresUtilisateurs::PlusHauteGenerationCopies(const QString& ANomFichier) {
+  uint64_t plus = 0;
+  if (ANomFichier.isEmpty()) return plus;
   const QFileInfo info(ANomFichier);
-  if (!ANomFichier.isEmpty()) {
-    const QString debut = info.fileName() + QLatin1Char('.');
-    for (const QString& nom : QDir(info.absolutePath())
-                                  .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
-                                             QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
-      const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
-      if (EstCopiePropre(chemin)) plus = std::max(plus, GenerationFichier(chemin));
-    }
+  const QString debut = info.fileName() + QLatin1Char('.');
+  for (const QString& nom : QDir(info.absolutePath())
+                                .entryList({debut + QLatin1Char('*') + QString::fromLatin1(ExtensionCopiePrecedente)},
+                                           QDir::Files | QDir::Hidden | QDir::NoSymLinks)) {
+    const QString chemin = info.absolutePath() + QLatin1Char('/') + nom;
+    if (EstCopiePropre(chemin)) plus = std::max(plus, GenerationFichier(chemin));
   }
+  return plus;
+}
+
+uint64_t TNetFichierParametresUtilisateurs::ProchaineGeneration(const QString& ANomFichier, uint64_t AActuelle) {
+  const uint64_t plus = std::max(AActuelle, PlusHauteGenerationCopies(ANomFichier));
   // A number this large was never counted: it stays where it is rather than starting again at 0.
   constexpr uint64_t Plafond = UINT64_MAX - 2;
   return plus >= Plafond ? Plafond : plus + 1;
@@ -587,25 +618,38 @@ QString TNetFichierParametresUtilisateurs::NomMarqueBase(const QString& ANomFich
   return ANomFichier + QString::fromLatin1(ExtensionMarqueBase);
 }
 
+namespace {
+// Whether the mark of a base written stands as the program wrote it: a regular file of the
+// program's user that nobody else may change, not a link.
+bool MarquePropre(const QString& ANomMarque) {
+  struct stat etat {};
+  return ::lstat(QFile::encodeName(ANomMarque).constData(), &etat) == 0 && S_ISREG(etat.st_mode) &&
+         etat.st_uid == ::geteuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+}  // namespace
+
 bool TNetFichierParametresUtilisateurs::MarqueBasePresente(const QString& ANomFichier) {
   if (ANomFichier.isEmpty()) return false;
+  // Whatever stands at the mark's name counts: a mark only ever stops a start, and one that is
+  // not as the program wrote it (a backup put back as another account, with other rights, or a
+  // link) still says a base was there. Ignored, it would let a default base be made whose super
+  // user has no password.
   struct stat etat {};
-  if (::lstat(QFile::encodeName(NomMarqueBase(ANomFichier)).constData(), &etat) != 0) return false;
-  // Another account's file, or one others may change, says nothing the program wrote.
-  return S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && (etat.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  return ::lstat(QFile::encodeName(NomMarqueBase(ANomFichier)).constData(), &etat) == 0;
 }
 
 bool TNetFichierParametresUtilisateurs::EcrireMarqueBase(const QString& ANomFichier, QString* AEchec) {
   if (AEchec) AEchec->clear();
-  if (ANomFichier.isEmpty() || MarqueBasePresente(ANomFichier)) return true;
+  if (ANomFichier.isEmpty()) return true;
   const QString nom = NomMarqueBase(ANomFichier);
+  if (MarquePropre(nom)) return true;
   struct stat etat {};
   if (::lstat(QFile::encodeName(nom).constData(), &etat) == 0) {
     if (AEchec) *AEchec = Format(LireChaine(SMarqueBasePrise_S), nom);
     return false;
   }
   const QByteArray texte = LireChaine(SMarqueBaseTexte).toUtf8() + '\n';
-  if (EcrireFichierNeuf(nom, texte) || MarqueBasePresente(ANomFichier)) return true;
+  if (EcrireFichierNeuf(nom, texte) || MarquePropre(nom)) return true;
   if (AEchec) *AEchec = TexteErreurCopie(errno);
   return false;
 }

@@ -38,9 +38,11 @@
 //   Beside the base, once it holds a base of its own (not a default base never changed), a mark
 //   ("<name>.profils.base-ecrite", owner only) says that a base was written there: a start that then
 //   finds neither the base nor a copy to take back does not make a default base in its place.
-//   A commit that finds nothing at all at the base's name (the file deleted or moved away while
-//   the base runs) writes the whole base anew there, its own changes in it, instead of appending to
-//   the file that went; when that cannot be done, the base stops writing as on a failing disk.
+//   A commit that finds nothing of the base at its name (the file deleted, moved away or emptied
+//   while the base runs) writes the whole base anew there, its own changes in it, instead of
+//   appending to the file that went; when that cannot be done, the base stops writing as on a
+//   failing disk. A base put back at its name from an older state (below a kept copy) gets the
+//   next generation at its first rewrite, which keeps a copy of it.
 // - TInstanciateurBaseUTI: the customisation of the user base that supplies the two above.
 
 #include "fichier_base.h"
@@ -177,6 +179,8 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // of ANomFichier: above AActuelle and above every generation kept beside it.
   static uint64_t GenerationFichier(const QString& AChemin);
   static uint64_t ProchaineGeneration(const QString& ANomFichier, uint64_t AActuelle);
+  // The highest generation of the program's own copies kept beside ANomFichier (0: none has one).
+  static uint64_t PlusHauteGenerationCopies(const QString& ANomFichier);
   // Whether two images hold the same base: equal but for the program's records in the header.
   static bool MemeBase(const QByteArray& AImage1, const QByteArray& AImage2);
   // The date in a generation's name (UTC; invalid when the name holds none).
@@ -217,11 +221,12 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // is; the copy's name in ANom. False with the reason in AEchec.
   static bool GarderCopieImage(const QString& ANomFichier, const QByteArray& AImage, QString* ANom, QString* AEchec);
 
-  // The mark beside a base file that tells a base was written there: its name; whether one of the
-  // program's own stands there (a regular file of the program's user that nobody else may write,
-  // not a link); and writing it (owner only, synced with its folder; nothing when it is there).
-  // False with the reason in AEchec when it could not be written (a file that is not the
-  // program's holds its name: left alone).
+  // The mark beside a base file that tells a base was written there: its name; whether anything
+  // stands there (one that is not as the program writes it counts too: a mark only ever stops a
+  // start); and writing it (owner only, synced with its folder; nothing when the program's own, a
+  // regular file of its user that nobody else may write, is there). False with the reason in
+  // AEchec when it could not be written (something that is not the program's holds its name:
+  // left alone).
   static QString NomMarqueBase(const QString& ANomFichier);
   static bool MarqueBasePresente(const QString& ANomFichier);
   static bool EcrireMarqueBase(const QString& ANomFichier, QString* AEchec = nullptr);
@@ -236,8 +241,9 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   // copy is made again.
   void AvantInstallationImage(const QByteArray& AImage) override;
   // An image that takes the file's place and changes its base gets the generation after the one
-  // its former file's copy gets; one that changes nothing keeps the file's. Another destination
-  // gets the file's.
+  // its former file's copy gets; one that changes nothing keeps the file's, unless a kept copy is
+  // above it (a base put back by hand from an older state: the image then gets the next
+  // generation and is kept as a copy). Another destination gets the file's.
   uint64_t GenerationNouvelleImage(const QByteArray& AImage, bool AVersFichier) override;
 
  private:
@@ -245,6 +251,9 @@ class TNetFichierParametresUtilisateurs : public TFichierNetBase {
   bool FCopieDeLImage = false;
   // The generation the copy of the former file takes at the rewrite in progress (0: none to give).
   uint64_t FGenerationCopieAncien = 0;
+  // The rewrite in progress gives a base put back from an older state the newest generation: its
+  // image is kept as a copy.
+  bool FCopieBaseRemise = false;
   // A whole image of the base was put in place by this file object (the base as memory holds it).
   bool FImageInstallee = false;
 };

@@ -351,6 +351,15 @@ bool TGestionBaseUtilisateurs::Ouvrir(bool AEnregistrer) {
   const QFileInfo infoBase(FNomFichier);
   const bool vide = infoBase.isFile() && !infoBase.isSymLink() && infoBase.size() == 0;
   const bool absente = !infoBase.exists() && !infoBase.isSymLink();
+  // A link whose target is not there (a backup disk not mounted): the base is elsewhere, out of
+  // reach. A default base made in the link's place, or a copy taken back there, would stand in for
+  // it unseen: the start stops, saying so.
+  if (infoBase.isSymLink() && !infoBase.exists()) {
+    erreur = Format(LireChaine(ApplicationControleur_RS_LienSymbolique_S), FNomFichier);
+    JournaliserSecurite(LireChaine(PrioriteErreur), erreur, FNomFichier);
+    SignalerErreur(erreur, QString());
+    return false;
+  }
   // A base was written here before (the program's mark says so) and neither it nor a copy to take
   // back is there: a default base in its place would serve a super user without a password. The
   // start stops, saying why and how to start anew on purpose. A first start (no mark: nothing was

@@ -9,5 +9,7 @@ void EnregistrerNetBaseUtilisateurs() {
                                &SNetUtiEcritureAncienFormat_S, &SNetUtiDecalage, &SNetUtiDecalageNombre,
                                &SNetBaseUtiReecritureEchouee_S, &SNetBaseUtiCompactionEchouee_S,
                                &SNetBaseUtiFichierDisparu_S, &SNetBaseUtiFichierDisparuEchec_SS,
+                               &SNetBaseUtiFichierVide_S, &SNetBaseUtiFichierVideEchec_SS,
+                               &SNetBaseUtiFichierRemplaceGarde_SS, &SNetBaseUtiFichierRemplaceNonGarde_SS,
                                &SNetBaseLoginsNormalises_D.Singulier, &SNetBaseLoginsNormalises_D.Pluriel, &SNetBaseLoginLaisse_S});
 }

@@ -6,7 +6,9 @@
 #include "droits_utilisateurs.h"
 #include "exceptions.h"
 #include "fichier_base.h"
+#include "fichier_reseau.h"
 #include "fichier_utilisateurs.h"
+#include "flux_fichier.h"
 #include "format.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
@@ -21,6 +23,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include <typeindex>
@@ -157,6 +160,9 @@ void TNetBaseUtilisateurs::Reecrire() {
     fichier->SetDrapeauxBase(fichier->DrapeauxBase() & ~DrapeauBaseCreeeDeRien);
   QString detail;
   try {
+    // Nor over a file another program wrote in place, which stays as it was put there.
+    if (TFichierNetBase* fichier = GetFichier(); fichier && fichier->EcritAilleurs())
+      throw EExceptionEcritureFichier(CreerErreur(Format(LireChaine(SNetFichierRemplaceSousBase), GetNomFichier())));
     TRef<IErreur> erreur;
     Ecrire(nullptr, nullptr, erreur);
     MarquerBaseEcrite();
@@ -205,15 +211,23 @@ bool TNetBaseUtilisateurs::CompactionPossible() {
   const TypeModeOuvertureFichier mode = GetModeOuverture();
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
   TFichierNetBase* fichier = GetFichier();
-  // A file renamed over the base's or deleted under it is not the base's to rewrite.
-  return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide();
+  // A file renamed over the base's or deleted under it is not the base's to rewrite, nor one that
+  // another program wrote over in place (a copy copied over it: left as it was put there, the
+  // base it replaced kept as a copy).
+  return fichier && fichier->DebutJournal() >= 0 && fichier->EstOuvertValide() && !fichier->EcritAilleurs();
 }
 
-bool TNetBaseUtilisateurs::NomSansFichier() {
+bool TNetBaseUtilisateurs::NomSansFichier(bool* AVide) {
+  if (AVide) *AVide = false;
   const QString nom = GetNomFichier();
   if (nom.isEmpty()) return false;
   struct stat etat {};
-  return ::lstat(QFile::encodeName(nom).constData(), &etat) != 0 && errno == ENOENT;
+  if (::lstat(QFile::encodeName(nom).constData(), &etat) != 0) return errno == ENOENT;
+  // Emptied in place (a "> file", a copy over it that failed on a full disk) or an empty file made
+  // in its place: the program's own file of 0 bytes holds nothing of a base to lose.
+  const bool vide = S_ISREG(etat.st_mode) && etat.st_uid == ::geteuid() && etat.st_size == 0;
+  if (AVide) *AVide = vide;
+  return vide;
 }
 
 bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
@@ -222,10 +236,59 @@ bool TNetBaseUtilisateurs::ReecrireSiFichierDisparu() {
   if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return false;
   // Once it could not be put back, the file's state is unknown: nothing more is written.
   if (!GetFichier() || !FRaisonArretEcritures.isEmpty()) return false;
-  // Only a name that stands for nothing: a file put there (an administrator's base, another
-  // account's) or a link is never written over nor through.
-  if (!NomSansFichier()) return false;
+  // Only a name that stands for nothing, or for an empty file of the program's: a file put there
+  // (an administrator's base, another account's) or a link is never written over nor through;
+  // the base it took the place of is kept as a copy.
+  if (!NomSansFichier()) {
+    GarderBaseRemplacee();
+    return false;
+  }
   return EcrireFichierDisparu();
+}
+
+void TNetBaseUtilisateurs::GarderBaseRemplacee() {
+  TFichierNetBase* fichier = GetFichier();
+  const QString nom = GetNomFichier();
+  if (!fichier || nom.isEmpty() || !FRaisonArretEcritures.isEmpty()) return;
+  const TypeModeOuvertureFichier mode = GetModeOuverture();
+  if (mode == GOF_Aucun || mode == GOF_LectureSeule || mode == GOF_LectureSeuleExclusive) return;
+  TFichierReseau* reseau = fichier->GetFichierReseau();
+  TFluxFichier* flux = reseau ? reseau->FluxFichier() : nullptr;
+  if (!flux || reseau->RemplacementEnAttente()) return;
+  struct stat ouvert {}, nomme {};
+  if (::fstat(flux->Descripteur(), &ouvert) != 0) return;
+  const bool sousSonNom = ouvert.st_nlink > 0 && ::stat(QFile::encodeName(nom).constData(), &nomme) == 0 &&
+                          ouvert.st_dev == nomme.st_dev && ouvert.st_ino == nomme.st_ino;
+  // Nothing of a base at the name: written back instead (NomSansFichier). Written over in place:
+  // only memory holds the committed base then, and only while no transaction is open.
+  if ((!sousSonNom && NomSansFichier()) || (sousSonNom && TransactionEnCours())) return;
+  // Once for each file taken away, or each change made to it in place.
+  const std::array<int64_t, 4> cle{int64_t(ouvert.st_dev), int64_t(ouvert.st_ino),
+                                   sousSonNom ? int64_t(ouvert.st_ctim.tv_sec) : 0,
+                                   sousSonNom ? int64_t(ouvert.st_ctim.tv_nsec) : 0};
+  if (FBaseRemplaceeGardee == cle || (sousSonNom && !fichier->EcritAilleurs())) return;
+  FBaseRemplaceeGardee = cle;
+  // The open file, off its name, still holds exactly the committed base; written over, memory does.
+  // Kept as the newest generation, so that the next start's way back finds it (the file at the
+  // name, whatever it is, stays as it was put there).
+  QString copie, echec;
+  try {
+    QByteArray image = sousSonNom ? fichier->ImageMemoire() : fichier->ImageCommitee();
+    (void)PoserGenerationImage(image, TNetFichierParametresUtilisateurs::ProchaineGeneration(nom, fichier->Generation()));
+    (void)TNetFichierParametresUtilisateurs::GarderCopieImage(nom, image, &copie, &echec);
+  } catch (const std::bad_alloc&) {
+    echec = QStringLiteral("std::bad_alloc");
+  } catch (const std::exception& e) {
+    echec = MessageException(e);
+  }
+  const QString texte = copie.isEmpty()
+                            ? Format(LireChaine(SNetBaseUtiFichierRemplaceNonGarde_SS), nom, echec)
+                            : Format(LireChaine(SNetBaseUtiFichierRemplaceGarde_SS), nom, copie);
+  if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
+    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(copie.isEmpty() ? PrioriteErreur : PrioriteWarning),
+                               texte, nom, 0);
+  else
+    qWarning("%s", qUtf8Printable(texte));
 }
 
 bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
@@ -233,6 +296,8 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
   const QString nom = GetNomFichier();
   if (!fichier || nom.isEmpty()) return false;
   const bool dansCommit = TransactionEnCours();
+  bool vide = false;
+  (void)NomSansFichier(&vide);
   OublierErreurEcriture();
   // The former file is gone: there is no generation of it to keep.
   if (auto* utilisateurs = dynamic_cast<TNetFichierParametresUtilisateurs*>(fichier))
@@ -253,7 +318,7 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
     // The whole base is in the new file: nothing waits for a rewrite.
     FReecritureEnAttente = false;
     FEchecCompaction = false;
-    const QString texte = Format(LireChaine(SNetBaseUtiFichierDisparu_S), nom);
+    const QString texte = Format(LireChaine(vide ? SNetBaseUtiFichierVide_S : SNetBaseUtiFichierDisparu_S), nom);
     if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
       journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), texte, nom, 0);
     else
@@ -269,7 +334,7 @@ bool TNetBaseUtilisateurs::EcrireFichierDisparu() {
   }
   // The committed base is on no disk any more (its file went) and cannot be written back: as on a
   // failing disk, the base takes no commit after this and the program stops, saying why.
-  ArreterEcritures(Format(LireChaine(SNetBaseUtiFichierDisparuEchec_SS), nom, detail));
+  ArreterEcritures(Format(LireChaine(vide ? SNetBaseUtiFichierVideEchec_SS : SNetBaseUtiFichierDisparuEchec_SS), nom, detail));
   return false;
 }
 
@@ -294,6 +359,15 @@ void TNetBaseUtilisateurs::SurveillerFichier() {
     // A transaction open (a nested loop inside a call, an import's batch): its commit looks itself.
     try {
       (void)ReecrireSiFichierDisparu();
+      // The mark that a base was written, taken away with the base still here (a folder cleaned
+      // by hand or by a tool that removes old files): put back, or a start after the base went
+      // too would make a default base. One that could not be written (a full disk) is tried again
+      // here, without waiting for a change.
+      if (FRaisonArretEcritures.isEmpty() &&
+          (!FMarqueEcrite || !TNetFichierParametresUtilisateurs::MarqueBasePresente(GetNomFichier()))) {
+        FMarqueEcrite = false;
+        MarquerBaseEcrite();
+      }
     } catch (...) {
     }
   });
@@ -309,6 +383,8 @@ void TNetBaseUtilisateurs::MarquerBaseEcrite() {
   if (!fichier || GetNomFichier().isEmpty() || (fichier->DrapeauxBase() & DrapeauBaseCreeeDeRien)) return;
   QString echec;
   FMarqueEcrite = TNetFichierParametresUtilisateurs::EcrireMarqueBase(GetNomFichier(), &echec);
+  // Said once until it is written again.
+  if (FMarqueEcrite) FEchecMarqueDit = false;
   if (FMarqueEcrite || FEchecMarqueDit) return;
   FEchecMarqueDit = true;
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())

@@ -34,6 +34,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -56,6 +57,20 @@ ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparu_S, "NetBaseUtilisateurs", "SFichi
 ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierDisparuEchec_SS, "NetBaseUtilisateurs", "SFichierDisparuEchec",
                      "Le fichier de la base utilisateurs %s a été supprimé ou déplacé pendant le fonctionnement et la "
                      "base n'a pas pu être réécrite à sa place (%s) : plus aucun changement n'est accepté");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierRemplaceGarde_SS, "NetBaseUtilisateurs", "SFichierRemplaceGarde",
+                     "Le fichier de la base utilisateurs %s a été remplacé ou réécrit par un autre programme pendant "
+                     "le fonctionnement (ce qui est à son nom est laissé tel quel et aucun changement n'y est écrit) : "
+                     "la base validée jusque-là est gardée dans la copie %s");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierRemplaceNonGarde_SS, "NetBaseUtilisateurs", "SFichierRemplaceNonGarde",
+                     "Le fichier de la base utilisateurs %s a été remplacé ou réécrit par un autre programme pendant "
+                     "le fonctionnement (ce qui est à son nom est laissé tel quel et aucun changement n'y est écrit) et "
+                     "la base validée jusque-là n'a pas pu être gardée dans une copie (%s)");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierVide_S, "NetBaseUtilisateurs", "SFichierVide",
+                     "Le fichier de la base utilisateurs %s a été vidé pendant le fonctionnement : la base a été "
+                     "réécrite à sa place");
+ORB_CHAINE_RESSOURCE(SNetBaseUtiFichierVideEchec_SS, "NetBaseUtilisateurs", "SFichierVideEchec",
+                     "Le fichier de la base utilisateurs %s a été vidé pendant le fonctionnement et la base n'a pas pu "
+                     "être réécrite à sa place (%s) : plus aucun changement n'est accepté");
 ORB_CHAINE_NOMBRE(SNetBaseLoginsNormalises_D, "NetBaseUtilisateurs", "SLoginsNormalises",
                   "%d identifiant de connexion lu en minuscules ou entouré de blancs ramené à la forme d'un "
                   "identifiant (majuscules, sans blanc autour)",
@@ -161,23 +176,33 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   // error too), and the bound is not tried again before the journal grew by another OctetsMin or
   // DelaiReprisCompactionMs went by.
   bool Compacter();
-  // When nothing at all stands at the base's name any more (its file deleted or moved away while
-  // the base is loaded and open for writing), writes the whole base anew there (owner-only, no
-  // generation of the former file, which is gone) and keeps the file open for the later commits;
-  // said once in the event journal. A name that holds anything (another file, a link) is left
-  // alone. True when the base was written. Runs before each outermost transaction, at the quiet
+  // When nothing of the base stands at its name any more (its file deleted, moved away or emptied
+  // while the base is loaded and open for writing: NomSansFichier), writes the whole base anew
+  // there (owner-only, no generation of the former file, which is gone) and keeps the file open
+  // for the later commits; said once in the event journal. A name that holds anything else
+  // (another file, a link) is left alone. True when the base was written. Runs before each outermost transaction, at the quiet
   // moments of the event loop (SurveillerFichier) and in Compacter, never while a transaction is
   // open (the commit then does it itself: TNetFichierParametresUtilisateurs::EcrireCommandes). A
   // failure is a failing disk's: the committed base is on no disk any more, so the base stops
   // writing (ArreterEcritures).
   bool ReecrireSiFichierDisparu();
-  // Whether nothing at all stands at the base's name.
-  bool NomSansFichier();
+  // When the open file is no longer the one at the base's name and something else stands there (a
+  // file renamed over it, a directory or a link put in its place, which are never written over):
+  // the committed base, which the open file still holds, is kept once as a copy of the newest
+  // generation beside it, and said in the event journal. So is the base as memory holds it when
+  // the file at the name was written over in place by another program (a copy copied over it:
+  // TFichierNetBase::EcritAilleurs), outside a transaction only. Runs where
+  // ReecrireSiFichierDisparu runs, and before a commit's append (which that file then refuses).
+  void GarderBaseRemplacee();
+  // Whether nothing of a base stands at its name: nothing at all, or an empty file of the
+  // program's own (the file emptied in place, or an empty one made in its place; AVide then).
+  bool NomSansFichier(bool* AVide = nullptr);
   // The rewrite itself, also from inside a commit (the transaction's changes then go with it,
   // synced with the folder before the commit is reported); false after ArreterEcritures.
   bool EcrireFichierDisparu();
   // Looks at the quiet moments of the event loop (every DelaiSurveillanceFichierMs) whether the
-  // file is still at its name, and writes it back at once when nothing is there.
+  // file is still at its name, and writes it back at once when nothing of it is there; and puts
+  // back the mark of a base written when nothing stands at its name any more.
   void SurveillerFichier();
   // The base stops writing: every later commit is refused (EExceptionArretServeurNecessaire, so
   // that the transactions' own storage stop follows), nothing more is compacted or rewritten, the
@@ -269,5 +294,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   QTimer* FSurveillanceFichier = nullptr;  // owned by FContexteCompaction
   QString FRaisonArretEcritures;
   bool FMarqueEcrite = false;
+  // The file (device, inode, and change time when written over in place) whose base
+  // GarderBaseRemplacee kept last.
+  std::array<int64_t, 4> FBaseRemplaceeGardee{0, 0, 0, 0};
   bool FEchecMarqueDit = false;
 };

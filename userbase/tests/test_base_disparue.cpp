@@ -1,8 +1,9 @@
-// The user-base file taken away from under the open base, as an administrator might do it: deleted
-// or moved to another name. The base is written anew at its name at the next quiet moment of the
-// event loop, before the next change goes to its journal (or by that change's commit), or at the
-// stop, owner-only and said once; what stands at the name (a link, a file put there) is never
-// written through nor over. A rewrite that cannot be made stops the writes as a failing disk does.
+// The user-base file taken away from under the open base, as an administrator might do it: deleted,
+// moved to another name or emptied. The base is written anew at its name at the next quiet moment
+// of the event loop, before the next change goes to its journal (or by that change's commit), or at
+// the stop, said once; what stands at the name (a link, a file or a folder put there) is never
+// written through nor over, and the base it took the place of is kept as a copy. A rewrite that
+// cannot be made stops the writes as a failing disk does.
 // A start that finds neither the base nor a copy where a base was written refuses to make a
 // default base.
 
@@ -156,6 +157,165 @@ TEST_F(BaseDisparue, LaBaseSupprimeeEstReecriteAuReposSansAttendreUnChangement) 
   EXPECT_EQ(FoisDit(), 1);
 }
 
+// Emptied in place (a "> file", a copy over it that a full disk cut) or replaced by an empty file,
+// then nothing: the quiet moment writes the base back as for a file deleted, said as emptied; a
+// crash then loses nothing. A change made right after it, before the loop turns, is accepted and
+// written with it.
+TEST_F(BaseDisparue, LaBaseVideeEstReecriteSansAttendreLArret) {
+  const QString texteVide = QStringLiteral("a été vidé pendant le fonctionnement : la base a été réécrite à sa place");
+  const struct {
+    const char* Cas;
+    bool SurPlace;
+    bool Changement;
+  } cas[] = {{"vidée sur place, au repos", true, false},
+             {"remplacée par un fichier vide, au repos", false, false},
+             {"vidée sur place, un changement aussitôt", true, true}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    Messages().clear();
+    FEvenements.clear();
+    QByteArray disque;
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4600")), 0u);
+      if (c.SurPlace) {
+        ASSERT_EQ(::truncate(QFile::encodeName(Fichier()).constData(), 0), 0);
+      } else {
+        Enlever(false);
+        Ecrire(Fichier(), QByteArray());
+      }
+      if (c.Changement) ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Ensuite"), QStringLiteral("4601")), 0u);
+      ASSERT_TRUE(Attendre([this] { return QFileInfo(Fichier()).size() > 0; }));
+      // The base's own rights where it was emptied in place; an empty file made there keeps its own.
+      if (c.SurPlace) EXPECT_EQ(Mode(Fichier()) & 07777, mode_t(0600));
+      EXPECT_TRUE(g->GetNetBase()->GetFichier()->EstOuvertValide());
+      // As a kill -9 would leave it.
+      disque = Lire(Fichier());
+    }
+    Ecrire(Fichier(), disque);
+    EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Confirmé")}));
+    if (c.Changement) EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Ensuite")}));
+    EXPECT_TRUE(Journalise(texteVide));
+  }
+}
+
+// Something else put at the name while the base runs, which is never written over: a file renamed
+// over the base's (an administrator's restore made without stopping), a directory. The committed
+// base, which the open file still held, is kept as a copy of the newest generation and said once;
+// the changes stay refused. After a crash the file put there is what the next start opens (a base
+// put there by hand is its own, and becomes the newest); once a directory is taken away, the start
+// takes back the kept copy with every confirmed change.
+TEST_F(BaseDisparue, UneBaseRemplaceeEnMarcheEstGardeeEnCopie) {
+  const QString texteGarde = QStringLiteral("la base validée jusque-là est gardée dans la copie ");
+  for (const bool dossier : {false, true}) {
+    SCOPED_TRACE(dossier ? "un dossier à la place" : "un fichier renommé par-dessus");
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    FEvenements.clear();
+    Messages().clear();
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Ancien"), QStringLiteral("4600")), 0u);
+      ASSERT_TRUE(g->GetNetBase()->Compacter());
+      const QByteArray ancienne = Lire(Fichier());
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4601")), 0u);
+      const QStringList avant = TNetFichierParametresUtilisateurs::Generations(Fichier());
+      if (dossier) {
+        Enlever(false);
+        ASSERT_TRUE(QDir().mkdir(Fichier()));
+      } else {
+        const QString pose = Chemin(QStringLiteral("posee"));
+        Ecrire(pose, ancienne);
+        ASSERT_TRUE(QFile::setPermissions(pose, QFile::ReadOwner | QFile::WriteOwner));
+        ASSERT_EQ(::rename(QFile::encodeName(pose).constData(), QFile::encodeName(Fichier()).constData()), 0);
+      }
+      // The quiet moment keeps it; the next change, refused, keeps nothing more.
+      ASSERT_TRUE(Attendre([&] { return TNetFichierParametresUtilisateurs::Generations(Fichier()).size() > avant.size(); }));
+      EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Refusé"), QStringLiteral("4602")));
+      const QStringList apres = TNetFichierParametresUtilisateurs::Generations(Fichier());
+      ASSERT_EQ(apres.size(), avant.size() + 1);
+      EXPECT_GT(TNetFichierParametresUtilisateurs::GenerationFichier(apres[0]),
+                TNetFichierParametresUtilisateurs::GenerationFichier(avant.value(0)));
+      int fois = 0;
+      for (const auto& e : FEvenements) fois += e.Message.contains(texteGarde + apres[0]) ? 1 : 0;
+      for (const QString& m : Messages()) fois += m.contains(texteGarde + apres[0]) ? 1 : 0;
+      EXPECT_EQ(fois, 1);
+      EXPECT_EQ(FoisDit(), 0);
+    }
+    if (dossier) {
+      ASSERT_TRUE(QDir().rmdir(Fichier()));
+      EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Ancien"), QStringLiteral("Confirmé")}));
+    } else {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Confirmé")));
+    }
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
+  }
+}
+
+// The file written over in place while the base runs (a copy copied over it: the same file, other
+// bytes, of the same size or not): no peer gets those bytes as the base, no change is appended
+// after them, and the base as committed is kept as a copy at the next quiet moment. Its rights
+// changed (its change time moves, its bytes do not) change nothing: the next change is appended.
+// So when the base was only read at its opening (no whole rewrite, no image of it sent since).
+TEST_F(BaseDisparue, UneBaseReecriteSurPlaceNeSortNiNePrendDeChangement) {
+  for (const bool relue : {false, true})
+  for (const bool memeTaille : {true, false}) {
+    SCOPED_TRACE(memeTaille ? "même taille" : "autre taille");
+    SCOPED_TRACE(relue ? "base relue à l'ouverture" : "base réécrite en marche");
+    for (const QFileInfo& f : QDir(FDossier.path()).entryInfoList(QDir::Files | QDir::Hidden))
+      ASSERT_TRUE(QFile::remove(f.filePath()));
+    QByteArray autre;
+    if (relue) {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+    }
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      if (!relue) {
+        ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Avant"), QStringLiteral("4600")), 0u);
+        ASSERT_TRUE(g->GetNetBase()->Compacter());
+      }
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Confirmé"), QStringLiteral("4601")), 0u);
+      // Rights set again: the same bytes.
+      ASSERT_EQ(::chmod(QFile::encodeName(Fichier()).constData(), 0600), 0);
+      ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Après les droits"), QStringLiteral("4602")), 0u);
+      QByteArray image;
+      if (!relue) ASSERT_TRUE(g->LireImageFichier(image));
+      const QStringList avant = TNetFichierParametresUtilisateurs::Generations(Fichier());
+      // Another base over it, in place: a profile renamed in its bytes, the journal gone or kept.
+      autre = Lire(Fichier());
+      const qsizetype ou = autre.indexOf(QByteArray("Avant"));
+      ASSERT_GE(ou, 0);
+      autre.replace(ou, 5, QByteArray("Autre"));
+      if (!memeTaille) autre.truncate(g->GetNetBase()->GetFichier()->DebutJournal());
+      {
+        QFile f(Fichier());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_EQ(f.write(autre), autre.size());
+        ASSERT_TRUE(f.resize(autre.size()));
+      }
+      EXPECT_FALSE(g->LireImageFichier(image));
+      EXPECT_ANY_THROW(CreerProfil(g->GetBaseXi(), QStringLiteral("Refusé"), QStringLiteral("4603")));
+      EXPECT_EQ(Lire(Fichier()), autre);
+      ASSERT_TRUE(Attendre([&] { return TNetFichierParametresUtilisateurs::Generations(Fichier()).size() > avant.size(); }));
+      EXPECT_TRUE(Journalise(QStringLiteral("la base validée jusque-là est gardée dans la copie ") +
+                             TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0)));
+    }
+    // The file put there stays, the stop too leaves it; the kept copy holds every confirmed change.
+    EXPECT_EQ(Lire(Fichier()), autre);
+    const QString copie = TNetFichierParametresUtilisateurs::Generations(Fichier()).value(0);
+    ASSERT_TRUE(QFile::remove(Fichier()));
+    ASSERT_TRUE(QFile::copy(copie, Fichier()));
+    EXPECT_TRUE(ProfilsDansLeFichier({QStringLiteral("Avant"), QStringLiteral("Confirmé"), QStringLiteral("Après les droits")}));
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Refusé")));
+  }
+}
+
 // Deleted or moved while a transaction is open (a batch of an import or of a deletion, a nested
 // loop of the window): its commit writes the base anew at the name with its own changes, and the
 // changes after it go to the new file's journal. So does a change outside any transaction made
@@ -240,7 +400,9 @@ TEST_F(BaseDisparue, UneReecritureImpossibleArreteLesEcritures) {
 // (its super user would have no password) and says why, which copies it saw, and how to start anew
 // on purpose; done, a new base is made. The very first start, and the empty file an interrupted
 // first start leaves, make the default base; so does a default base never changed, which held
-// nothing. A mark that is not the program's (a link, a file others may change) says nothing.
+// nothing. A mark that is not as the program writes it (a link, a file others may change, as a
+// backup put back with other rights leaves it) still stops the start: ignored, it would let a
+// super user without a password be served.
 TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
   const QString marque = TNetFichierParametresUtilisateurs::NomMarqueBase(Fichier());
   const struct {
@@ -278,18 +440,48 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
          Ecrire(Fichier(), QByteArray());
        },
        true},
-      {"marque qui n'est pas au programme (un lien)",
+      {"marque qui n'est pas au programme (un lien), base et copies supprimées",
        [this, marque] {
-         Ecrire(Chemin(QStringLiteral("ailleurs")), QByteArray("x"));
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_TRUE(QFile::remove(Fichier()));
+         ASSERT_TRUE(QFile::rename(marque, Chemin(QStringLiteral("ailleurs"))));
          ASSERT_EQ(::symlink("ailleurs", QFile::encodeName(marque).constData()), 0);
        },
-       false},
-      {"marque que d'autres peuvent modifier",
+       true},
+      {"base écrite, supprimée avec ses copies, un lien sans cible à sa place",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_TRUE(QFile::remove(Fichier()));
+         // A link to a backup whose disk is not mounted.
+         ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
+       },
+       true},
+      {"base écrite, ses copies là, un lien sans cible à sa place",
+       [this] {
+         {
+           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+         }
+         ASSERT_TRUE(QFile::remove(Fichier()));
+         ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
+       },
+       true},
+      {"marque que d'autres peuvent modifier, sans base",
        [this, marque] {
          Ecrire(marque, QByteArray("x"));
          ASSERT_EQ(::chmod(QFile::encodeName(marque).constData(), 0660), 0);
        },
-       false},
+       true},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.Cas);
@@ -312,13 +504,61 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
     // Refused: nothing made or changed, and said with the way to start anew.
     EXPECT_EQ(QFileInfo::exists(Fichier()), existait);
     EXPECT_EQ(Lire(Fichier()), avant);
-    EXPECT_TRUE(Journalise(QStringLiteral("alors qu'une base a déjà été écrite dans ce dossier (sa marque ") + marque));
-    EXPECT_TRUE(Journalise(QStringLiteral("pour repartir exprès d'une base neuve, supprimez le fichier ") + marque));
+    // A link at the base's name is neither followed nor replaced, and said as such.
+    if (QFileInfo(Fichier()).isSymLink()) {
+      EXPECT_TRUE(Journalise(Fichier() + QStringLiteral(" est un lien symbolique : base utilisateurs refusée")));
+      EXPECT_FALSE(QFileInfo::exists(Chemin(QStringLiteral("sauvegarde-absente"))));
+      // The link taken away: the base comes back from its copy, or, none left, the start refuses.
+      ASSERT_TRUE(QFile::remove(Fichier()));
+      const bool copies = !TNetFichierParametresUtilisateurs::Generations(Fichier()).isEmpty();
+      TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+      g->Instancier();
+      EXPECT_EQ(g->Ouvrir(true), copies);
+      if (copies) {
+        EXPECT_TRUE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du site")));
+        continue;
+      }
+    } else {
+      EXPECT_TRUE(Journalise(QStringLiteral("alors qu'une base a déjà été écrite dans ce dossier (sa marque ") + marque));
+      EXPECT_TRUE(Journalise(QStringLiteral("pour repartir exprès d'une base neuve, supprimez le fichier ") + marque));
+    }
     // Followed: a new base.
     ASSERT_TRUE(QFile::remove(marque));
     TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
     EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("Du site")));
   }
+}
+
+// The mark taken away while the base runs (a folder cleaned by hand, a tool that removes old files):
+// put back at the next quiet moment, so that the base and its copies gone later still stop the start.
+TEST_F(BaseDisparue, LaMarqueEnleveeEnMarcheEstRemise) {
+  const QString marque = TNetFichierParametresUtilisateurs::NomMarqueBase(Fichier());
+  {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+    ASSERT_TRUE(QFileInfo::exists(marque));
+    ASSERT_TRUE(QFile::remove(marque));
+    ASSERT_TRUE(Attendre([&] { return QFileInfo::exists(marque); }));
+    EXPECT_EQ(Mode(marque) & 07777, mode_t(0600));
+    // Taken away again while the disk is full: said once, then put back once there is room, no
+    // change needed.
+    {
+      TDisquePleinEssai disque;
+      disque.Remplir();
+      const qsizetype messages = Messages().size();
+      ASSERT_TRUE(QFile::remove(marque));
+      ASSERT_TRUE(Attendre([&] { return Messages().size() > messages; }));
+      EXPECT_FALSE(QFileInfo::exists(marque));
+    }
+    ASSERT_TRUE(Attendre([&] { return QFileInfo::exists(marque); }));
+  }
+  for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+    ASSERT_TRUE(QFile::remove(Chemin(c)));
+  ASSERT_TRUE(QFile::remove(Fichier()));
+  TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
+  g->Instancier();
+  EXPECT_FALSE(g->Ouvrir(true));
+  EXPECT_FALSE(QFileInfo::exists(Fichier()));
 }
 
 // A file renamed over the base's (an administrator's own base put there by hand) is not the base's

@@ -247,3 +247,48 @@ TEST_F(GenerationsCopies, LesGenerationsCroissentEtNeSortentPas) {
   ASSERT_TRUE(g->LireImageFichier(image));
   EXPECT_EQ(GenerationImage(image), 0u);
 }
+
+// An administrator undoes a change by hand while the controller is stopped: an older copy (or the
+// base as an earlier version wrote it, without generation) put under the base's name. The start
+// that opens it, with no change after, makes it the newest state: kept as a copy above the state
+// it undid, so that the base deleted afterwards (or found damaged) comes back as it was put there,
+// never as the state undone.
+TEST_F(GenerationsCopies, UneBaseRemiseALaMainDevientLaPlusRecente) {
+  for (const bool sansGeneration : {false, true}) {
+    SCOPED_TRACE(sansGeneration ? "base d'une version antérieure" : "copie plus ancienne");
+    for (const QString& f : QDir(FDossier.path()).entryList(QDir::Files | QDir::Hidden)) QFile::remove(Chemin(f));
+    QByteArray remise;
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      CreerProfils(g->GetBaseXi(), QStringLiteral("Du site"), 3, 4600);
+      ASSERT_TRUE(g->GetNetBase()->Compacter());
+      remise = Lire(Fichier());
+      CreerProfils(g->GetBaseXi(), QStringLiteral("À défaire"), 4, 4700);
+      ASSERT_TRUE(g->GetNetBase()->Compacter());
+    }
+    if (sansGeneration)
+      for (int i = 216; i < 232; ++i) remise[i] = '\0';
+    const uint64_t auDessus = TNetFichierParametresUtilisateurs::ProchaineGeneration(Fichier(), 0) - 1;
+    ASSERT_GT(auDessus, GenerationImage(remise));
+    // Put back by hand, then a start and a stop with no change.
+    ASSERT_TRUE(QFile::remove(Fichier()));
+    Ecrire(Fichier(), remise);
+    ASSERT_TRUE(QFile::setPermissions(Fichier(), QFile::ReadOwner | QFile::WriteOwner));
+    {
+      TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+      EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("À défaire 0")));
+    }
+    EXPECT_GT(Generation(Fichier()), auDessus);
+    const QStringList copies = Generations();
+    ASSERT_FALSE(copies.isEmpty());
+    EXPECT_TRUE(TNetFichierParametresUtilisateurs::MemeBase(Lire(copies[0]), Lire(Fichier())));
+    // Each later start of the unchanged base keeps no further copy.
+    { Ouvert(); }
+    EXPECT_EQ(Generations(), copies);
+
+    ASSERT_TRUE(QFile::remove(Fichier()));
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    EXPECT_EQ(NombreProfils(g->GetBaseXi()), 3);
+    EXPECT_FALSE(ProfilExiste(g->GetBaseXi(), QStringLiteral("À défaire 0")));
+  }
+}
