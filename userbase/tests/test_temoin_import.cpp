@@ -3,7 +3,7 @@
 // of the base (the journal and the notices of the start) with the lines kept, then removed.
 
 #include "aide_gestionnaire_utilisateurs.h"
-#include "appels_fichier.h"
+#include "appels_fichier_essai.h"
 #include "avertissements_demarrage.h"
 #include "temoin_import.h"
 #include "transaction_base.h"
@@ -296,11 +296,7 @@ struct TSyncsEnPanne {
     }
     return ::fsync(ADescripteur);
   }
-  static ssize_t Ecrire(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
-    return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
-  }
-  static int Renommer(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
-  static inline const TAppelsSystemeFichier Appels{&Ecrire, &Synchroniser, &Renommer};
+  static inline const TAppelsSystemeFichier Appels = AppelsAvecSynchronisation(&Synchroniser);
 };
 }  // namespace
 
