@@ -24,19 +24,14 @@
 
 namespace {
 
-class TemoinImport : public EnvironnementBaseUtilisateurs {
+class TemoinImport : public EnvironnementAvertissementsBase {
  protected:
   void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    OublierAvertissementsDemarrage();
-    FBase = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+    EnvironnementAvertissementsBase::SetUp();
+    FBase = Fichier();
     // The base the imports fill, made as at a first start.
     OuvrirBase();
     OublierAvertissementsDemarrage();
-  }
-  void TearDown() override {
-    OublierAvertissementsDemarrage();
-    EnvironnementBaseUtilisateurs::TearDown();
   }
   // The witness as a process killed in the middle of an import leaves it: the process does its
   // part, then ends without any clean-up.
