@@ -133,6 +133,20 @@ class FenServices_ : public ::testing::Test {
     FFenetre = std::make_unique<TFormServeurLicences>(FNoyau, nullptr);
     FFenetre->Initialiser();
   }
+  // The window opened by the supervisor on a screen that counts its refreshes in AActualisations
+  // (set back to 0 once it shows); false when the screen could not be shown. The test removes the
+  // screen's factory at its end.
+  bool OuvrirEcranCompte(int& AActualisations) {
+    TFormServeurLicences::DefinirFabriqueEcran(
+        QStringLiteral("PLANGS"), QStringLiteral("LISTE"), [](QWidget* AOwner) { return new QWidget(AOwner); },
+        [&AActualisations](QWidget*) { ++AActualisations; });
+    CreerFenetre();
+    FNoyau.SetUtilisateurConnecte(IdentSuperviseurFen);
+    if (!FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), true)) return false;
+    QCoreApplication::processEvents();
+    AActualisations = 0;
+    return true;
+  }
   // Enabled states of the three service commands, as "create remove all" in 0 and 1.
   QString EtatsServices() const {
     QString r;
@@ -412,14 +426,7 @@ TEST_F(FenServices_, OngletCourantLargeurDeSonLibelleEnGras) {
 
 TEST_F(FenServices_, MilleDemandesDeRafraichissementUnSeulTour) {
   int actualisations = 0;
-  TFormServeurLicences::DefinirFabriqueEcran(
-      QStringLiteral("PLANGS"), QStringLiteral("LISTE"), [](QWidget* AOwner) { return new QWidget(AOwner); },
-      [&actualisations](QWidget*) { ++actualisations; });
-  CreerFenetre();
-  FNoyau.SetUtilisateurConnecte(IdentSuperviseurFen);
-  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), true));
-  QCoreApplication::processEvents();
-  actualisations = 0;
+  ASSERT_TRUE(OuvrirEcranCompte(actualisations));
   for (int i = 0; i < 1000; ++i) FFenetre->RafraichirEcranCourant();
   EXPECT_EQ(actualisations, 0);
   QCoreApplication::processEvents();
@@ -446,14 +453,7 @@ TEST_F(FenServices_, MilleDemandesDeRafraichissementUnSeulTour) {
 // asked again.
 TEST_F(FenServices_, RafraichissementDiffereDerriereUneFenetreAttente) {
   int actualisations = 0;
-  TFormServeurLicences::DefinirFabriqueEcran(
-      QStringLiteral("PLANGS"), QStringLiteral("LISTE"), [](QWidget* AOwner) { return new QWidget(AOwner); },
-      [&actualisations](QWidget*) { ++actualisations; });
-  CreerFenetre();
-  FNoyau.SetUtilisateurConnecte(IdentSuperviseurFen);
-  ASSERT_TRUE(FFenetre->ActiverAffichage(QStringLiteral("PLANGS"), QStringLiteral("LISTE"), true));
-  QCoreApplication::processEvents();
-  actualisations = 0;
+  ASSERT_TRUE(OuvrirEcranCompte(actualisations));
   {
     TRef<IProgression> attente = CreerFenetreAttente(QStringLiteral("Import en cours"), opJaugeInfinie, true);
     ASSERT_TRUE(FenetreAttenteAffichee());

@@ -230,13 +230,13 @@ TEST(UtilitaireXML, NodeCountsAndFileUrls) {
             QString());
 }
 
-TEST(UtilitaireXML, ValidationAgreesWithXmllintAndFetchesNothing) {
-  QTemporaryDir dossier;
-  const QString xsd = dossier.filePath(QStringLiteral("t.xsd"));
-  QFile f(xsd);
-  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-  f.write(R"(<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema">
+// Writes at AChemin the schema of an import of named integers, its root given AAttributs besides
+// its prefix (a target namespace, say).
+bool EcrireSchemaEntiers(const QString& AChemin, const QByteArray& AAttributs = {}) {
+  QFile f(AChemin);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const QByteArray schema = R"(<?xml version="1.0"?>
+<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema")" + AAttributs + R"(>
   <xs:element name="IMPORT"><xs:complexType><xs:sequence>
     <xs:element name="Integer" maxOccurs="unbounded"><xs:complexType>
       <xs:attribute name="nom" type="xs:string" use="required"/>
@@ -244,8 +244,14 @@ TEST(UtilitaireXML, ValidationAgreesWithXmllintAndFetchesNothing) {
     </xs:complexType></xs:element>
   </xs:sequence></xs:complexType></xs:element>
 </xs:schema>
-)");
-  f.close();
+)";
+  return f.write(schema) == schema.size();
+}
+
+TEST(UtilitaireXML, ValidationAgreesWithXmllintAndFetchesNothing) {
+  QTemporaryDir dossier;
+  const QString xsd = dossier.filePath(QStringLiteral("t.xsd"));
+  ASSERT_TRUE(EcrireSchemaEntiers(xsd));
   const char* documents[] = {
       "<IMPORT><Integer nom=\"a\" val=\"1\"/></IMPORT>",
       "<IMPORT><Integer nom=\"a\" val=\"x\"/></IMPORT>",
@@ -281,19 +287,7 @@ TEST(UtilitaireXML, ValidationAgreesWithXmllintAndFetchesNothing) {
   // A schema with a target namespace: a document without namespace takes it (and validates), one
   // with another namespace does not; the trace names the namespace and the schema's URL.
   const QString xsdEspace = dossier.filePath(QStringLiteral("espace.xsd"));
-  QFile fe(xsdEspace);
-  ASSERT_TRUE(fe.open(QIODevice::WriteOnly));
-  fe.write(R"(<?xml version="1.0"?>
-<xs:schema xmlns:xs="http://www.w3.org/2001/XMLSchema" targetNamespace="urn:orbalis:essai" elementFormDefault="qualified">
-  <xs:element name="IMPORT"><xs:complexType><xs:sequence>
-    <xs:element name="Integer" maxOccurs="unbounded"><xs:complexType>
-      <xs:attribute name="nom" type="xs:string" use="required"/>
-      <xs:attribute name="val" type="xs:int" use="required"/>
-    </xs:complexType></xs:element>
-  </xs:sequence></xs:complexType></xs:element>
-</xs:schema>
-)");
-  fe.close();
+  ASSERT_TRUE(EcrireSchemaEntiers(xsdEspace, R"( targetNamespace="urn:orbalis:essai" elementFormDefault="qualified")"));
   const struct {
     const char* Xml;
     bool Valide;

@@ -5,6 +5,7 @@
 
 #include "articles_initiaux.h"
 #include "autorisation_utilisateur_actif.h"
+#include "avertissements_demarrage.h"
 #include "base_xi.h"
 #include "dictionnaire_extensions.h"
 #include "fichier_utilisateurs.h"
@@ -114,6 +115,21 @@ class EnvironnementBaseUtilisateurs : public ::testing::Test {
   QByteArray FAncienRegistre;
   std::vector<plateforme::TypeEvenementSysteme> FEvenements;
   TRef<TInstanciateurBaseUTIEssai> FInstanciateur;
+};
+
+// The same, for the tests of what a start tells: the start warnings are forgotten around each test,
+// so that a test reads only those its own openings gave; Fichier() is the base's file.
+class EnvironnementAvertissementsBase : public EnvironnementBaseUtilisateurs {
+ protected:
+  void SetUp() override {
+    EnvironnementBaseUtilisateurs::SetUp();
+    OublierAvertissementsDemarrage();
+  }
+  void TearDown() override {
+    OublierAvertissementsDemarrage();
+    EnvironnementBaseUtilisateurs::TearDown();
+  }
+  QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
 };
 
 // The controller's own manager over the temporary folder, opened (the base created when missing,

@@ -32,17 +32,8 @@ namespace {
 
 constexpr char FormatDate[] = "yyyyMMdd-HHmmss-zzz";
 
-class CopiesGardees : public EnvironnementBaseUtilisateurs {
+class CopiesGardees : public EnvironnementAvertissementsBase {
  protected:
-  void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    OublierAvertissementsDemarrage();
-  }
-  void TearDown() override {
-    OublierAvertissementsDemarrage();
-    EnvironnementBaseUtilisateurs::TearDown();
-  }
-  QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
   TRef<IGestionNetBaseUtilisateurs> Ouvert(bool AEnregistrer = true) {
     TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
     g->Instancier();

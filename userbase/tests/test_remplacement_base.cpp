@@ -7,6 +7,7 @@
 
 #include "aide_gestionnaire_utilisateurs.h"
 #include "aide_vecteurs_utilisateurs.h"
+#include "appels_fichier_essai.h"
 #include "articles_initiaux.h"
 #include "exceptions.h"
 #include "flux_fichier.h"
@@ -360,11 +361,7 @@ struct TSyncDossierApresRenommage {
     }
     return ::fsync(ADescripteur);
   }
-  static ssize_t Ecrire(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
-    return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
-  }
-  static int Renommer(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
-  static inline const TAppelsSystemeFichier Appels{&Ecrire, &Synchroniser, &Renommer};
+  static inline const TAppelsSystemeFichier Appels = AppelsAvecSynchronisation(&Synchroniser);
 };
 }  // namespace
 

@@ -18,17 +18,8 @@
 
 namespace {
 
-class RoutesReprise : public EnvironnementBaseUtilisateurs {
+class RoutesReprise : public EnvironnementAvertissementsBase {
  protected:
-  void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    OublierAvertissementsDemarrage();
-  }
-  void TearDown() override {
-    OublierAvertissementsDemarrage();
-    EnvironnementBaseUtilisateurs::TearDown();
-  }
-  QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
   TRef<IGestionNetBaseUtilisateurs> Ouvert(bool AEnregistrer, bool AAttendu = true) {
     TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
     g->Instancier();

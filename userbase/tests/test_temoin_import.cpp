@@ -3,7 +3,7 @@
 // of the base (the journal and the notices of the start) with the lines kept, then removed.
 
 #include "aide_gestionnaire_utilisateurs.h"
-#include "appels_fichier.h"
+#include "appels_fichier_essai.h"
 #include "avertissements_demarrage.h"
 #include "temoin_import.h"
 #include "transaction_base.h"
@@ -24,19 +24,14 @@
 
 namespace {
 
-class TemoinImport : public EnvironnementBaseUtilisateurs {
+class TemoinImport : public EnvironnementAvertissementsBase {
  protected:
   void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    OublierAvertissementsDemarrage();
-    FBase = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+    EnvironnementAvertissementsBase::SetUp();
+    FBase = Fichier();
     // The base the imports fill, made as at a first start.
     OuvrirBase();
     OublierAvertissementsDemarrage();
-  }
-  void TearDown() override {
-    OublierAvertissementsDemarrage();
-    EnvironnementBaseUtilisateurs::TearDown();
   }
   // The witness as a process killed in the middle of an import leaves it: the process does its
   // part, then ends without any clean-up.
@@ -296,11 +291,7 @@ struct TSyncsEnPanne {
     }
     return ::fsync(ADescripteur);
   }
-  static ssize_t Ecrire(int ADescripteur, const void* ABuffer, size_t ANombre, off_t APosition) {
-    return ::pwrite(ADescripteur, ABuffer, ANombre, APosition);
-  }
-  static int Renommer(const char* ASource, const char* ADestination) { return ::rename(ASource, ADestination); }
-  static inline const TAppelsSystemeFichier Appels{&Ecrire, &Synchroniser, &Renommer};
+  static inline const TAppelsSystemeFichier Appels = AppelsAvecSynchronisation(&Synchroniser);
 };
 }  // namespace
 

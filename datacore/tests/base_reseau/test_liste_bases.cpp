@@ -437,6 +437,19 @@ class TNetBaseParametres : public TNetBase {
   ~TNetBaseParametres() override = default;
 };
 
+// A base of user parameters over tables and an instantiator of its own, freed before them at the
+// end of the scope.
+struct TBaseParametresEssai {
+  TBaseParametresEssai() = default;
+  TBaseParametresEssai(const TBaseParametresEssai&) = delete;
+  TBaseParametresEssai& operator=(const TBaseParametresEssai&) = delete;
+  ~TBaseParametresEssai() { Base->Liberer(); }
+  std::unique_ptr<TBaseXiListe> Tables = CreerBaseXi<TBaseXiListe>();
+  TInstanciateurListe* Instanciateur = Creer<TInstanciateurListe>();
+  TRef<IInstanciateurBase> Garde{Instanciateur};
+  TNetBaseParametres* Base = Creer<TNetBaseParametres>(0, nullptr, Instanciateur, 0u, Tables.get());
+};
+
 class TProgressionEssai : public TObjetInterfacable, public IProgression {
   ORB_INTERFACES(TObjetInterfacable, IProgression)
  public:
@@ -457,14 +470,8 @@ class TProgressionEssai : public TObjetInterfacable, public IProgression {
 
 TEST(ParametresUtilisateur, EnregistrementDansUnFichier) {
   QTemporaryDir dossier;
-  auto tables = CreerBaseXi<TBaseXiListe>();
-  auto* instanciateur = Creer<TInstanciateurListe>();
-  TRef<IInstanciateurBase> garde(instanciateur);
-  TNetBaseParametres* base = Creer<TNetBaseParametres>(0, nullptr, instanciateur, 0u, tables.get());
-  struct TLiberation {
-    TNetBase* B;
-    ~TLiberation() { B->Liberer(); }
-  } liberation{base};
+  TBaseParametresEssai essai;
+  TNetBaseParametres* base = essai.Base;
   TRef<TProgressionEssai> progression(Creer<TProgressionEssai>());
   const QString nom = dossier.filePath(QStringLiteral("Base/UTILISATEURS/01_0000002A.util"));
   auto contenu = [&nom] {
@@ -506,14 +513,8 @@ TEST(ParametresUtilisateur, ChargementEtEnregistrementParLesClesMontrentLeurText
   // Loading and saving by the two keys tell the progress what they do, as saving into a named
   // file does.
   QTemporaryDir dossier;
-  auto tables = CreerBaseXi<TBaseXiListe>();
-  auto* instanciateur = Creer<TInstanciateurListe>();
-  TRef<IInstanciateurBase> garde(instanciateur);
-  TNetBaseParametres* base = Creer<TNetBaseParametres>(0, nullptr, instanciateur, 0u, tables.get());
-  struct TLiberation {
-    TNetBase* B;
-    ~TLiberation() { B->Liberer(); }
-  } liberation{base};
+  TBaseParametresEssai essai;
+  TNetBaseParametres* base = essai.Base;
   ASSERT_TRUE(base->SetNomFichier(dossier.filePath(QStringLiteral("Base.profils")), true));
   TRef<TProgressionEssai> progression(Creer<TProgressionEssai>());
 

@@ -57,6 +57,15 @@ struct FenetreSaisie {
   static void Ensuite(std::function<void(QWidget*)> AScript) {
     QTimer::singleShot(0, [AScript] { AScript(QApplication::focusWidget()); });
   }
+  // A list of one column and two rows over the whole host, shown.
+  TKrVStringList* Liste() {
+    auto* liste = new TKrVStringList(Hote);
+    liste->Liste.AjouterColonne(QStringLiteral("A"), 120);
+    liste->SetNbLignes(2);
+    liste->setGeometry(0, 0, 300, 60);
+    liste->show();
+    return liste;
+  }
   QWidget Fenetre;
   QWidget* Hote;
   QLineEdit* Autre;
@@ -144,11 +153,7 @@ TEST(ListeSaisies, ActivationPerdueSansFin) {
 TEST(ListeSaisies, FenetreDuProgrammeNeTerminePas) {
   for (bool motDePasse : {false, true}) {
     FenetreSaisie f;
-    auto* liste = new TKrVStringList(f.Hote);
-    liste->Liste.AjouterColonne(QStringLiteral("A"), 120);
-    liste->SetNbLignes(2);
-    liste->setGeometry(0, 0, 300, 60);
-    liste->show();
+    TKrVStringList* liste = f.Liste();
     QWidget message;
     message.resize(120, 40);
     uint8_t pendant = 0xFF;
@@ -505,11 +510,7 @@ TEST(ListeSaisies, PanelEditHebergeLesEditeurs) {
 // the pack's password edit (the dialogs and screens), whatever the font holds.
 TEST(ListeSaisies, CaracteresMasques) {
   FenetreSaisie f;
-  auto* liste = new TKrVStringList(f.Hote);
-  liste->Liste.AjouterColonne(QStringLiteral("A"), 120);
-  liste->SetNbLignes(2);
-  liste->setGeometry(0, 0, 300, 60);
-  liste->show();
+  TKrVStringList* liste = f.Liste();
   QString montre;
   FenetreSaisie::Ensuite([&](QWidget* e) {
     QTest::keyClicks(e, "ab1");
