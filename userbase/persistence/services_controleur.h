@@ -38,12 +38,12 @@
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
                      "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
 // The data folder or the user-base file is refused at start (the detail of "problème fichier profils").
-// The folder or file, its owner's name (its number when it has none), then what gives it to the
-// program's user: that user and the folder or file.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SSSS, "ApplicationControleur",
-                     "ApplicationControleur_RS_AutreProprietaire_SSSS",
+// The folder or file, its owner's name (its number when it has none), then the command that gives it
+// to the program's user (and takes away what others may write there), to be typed as it stands.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_AutreProprietaire_SSS",
                      "%s appartient à l'utilisateur %s : base utilisateurs refusée (s'il est bien celui du "
-                     "contrôleur, vérifiez son contenu, puis, en root : chown -R %s %s)");
+                     "contrôleur, vérifiez son contenu, puis, en root : %s)");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienSymbolique_S, "ApplicationControleur",
                      "ApplicationControleur_RS_LienSymbolique_S",
                      "%s est un lien symbolique : base utilisateurs refusée (le contrôleur ne lit ni ne remplace une "
@@ -210,6 +210,10 @@ struct TypeDeplacementDonneesControleur {
 // (the window comes later): the wait is said at once on standard error and in the system's log. A
 // failed copy removes only what it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
+// The levels of the data folder that PreparerDossierDonneesControleur made, removed again, deepest
+// first, as long as they are empty: a start that stops before its base was opened (another copy
+// holds the controller, the lock folder refused) leaves no folder it made behind.
+void RetirerDossierDonneesCreeVide();
 // The same move into the given data folder from the given earlier folders (the installation of the
 // service carries root's data into the service's state folder with it); no fallback is kept.
 TypeDeplacementDonneesControleur DeplacerDonneesControleur(const QStringList& AAnciens, const QString& ANouveau);
