@@ -228,9 +228,27 @@ QString RefusDossierDonneesControleur(const QString& ADossier) {
 QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier) {
   const QByteArray dossier = QFile::encodeName(ADossier);
   struct stat etat {};
-  if (::stat(dossier.constData(), &etat) != 0)
+  if (::stat(dossier.constData(), &etat) != 0) {
+    const int erreur = errno;
+    // Missing, it could not be made: where the making stopped, and the command that makes it.
+    QString existant = QDir::cleanPath(ADossier);
+    struct stat haut {};
+    while (erreur == ENOENT && existant != QLatin1String("/") &&
+           ::stat(QFile::encodeName(existant).constData(), &haut) != 0)
+      existant = QFileInfo(existant).absolutePath();
+    if (erreur == ENOENT && S_ISDIR(haut.st_mode) &&
+        ::access(QFile::encodeName(existant).constData(), W_OK | X_OK) != 0) {
+      const int refus = errno;
+      const QString chemin = plateforme::ArgumentShell(ADossier);
+      const QString utilisateur = plateforme::ArgumentShell(plateforme::NomCompte(::geteuid()));
+      return Format(LireChaine(ApplicationControleur_RS_DossierNonCree_SSSSSS), ADossier, existant,
+                    QString::fromLocal8Bit(std::strerror(refus)), plateforme::NomCompte(haut.st_uid),
+                    TexteDroits(haut.st_mode),
+                    QStringLiteral("mkdir -p %1 && chown %2 %1 && chmod 0700 %1").arg(chemin, utilisateur));
+    }
     return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier,
-                  QString::fromLocal8Bit(std::strerror(errno)));
+                  QString::fromLocal8Bit(std::strerror(erreur)));
+  }
   if (!S_ISDIR(etat.st_mode))
     return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier, QStringLiteral("pas un dossier"));
   if (::access(dossier.constData(), W_OK | X_OK) != 0) {
@@ -265,6 +283,7 @@ void DeclarerChainesDossierDonneesControleur() {
                                &ApplicationControleur_RS_DossierSansDroits_SSS,
                                &ApplicationControleur_RS_FichierSansDroits_SSS, &ApplicationControleur_RS_DossierPlein_SDD,
                                &ApplicationControleur_RS_DossierSansEntree_S,
+                               &ApplicationControleur_RS_DossierNonCree_SSSSSS,
                                &ApplicationControleur_RS_DossierIntrouvable_SS});
 }
 
@@ -699,6 +718,10 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
   bool ouvert = false;
   QString detail = RefusDossierDonneesControleur(DossierDonneesControleur());
   if (detail.isEmpty()) detail = RefusFichierBase(gestion->GetNomFichier());
+  // A data folder the start could not make (its user may not write where it goes): said once, with
+  // what makes it, and no base is tried there.
+  if (detail.isEmpty() && !QFileInfo(DossierDonneesControleur()).isDir())
+    detail = DiagnosticDossierDonneesControleur(DossierDonneesControleur(), gestion->GetNomFichier());
   const bool refusDossier = !detail.isEmpty();
   if (detail.isEmpty()) {
     try {

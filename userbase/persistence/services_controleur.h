@@ -101,6 +101,14 @@ ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierPlein_SDD, "ApplicationCont
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansEntree_S, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierSansEntree_S",
                      "plus aucune entrée de fichier libre sur le système de fichiers du dossier de données %s");
+// The data folder missing, and the program's user may not make it: the folder, the deepest level
+// there, why (the system's words), its owner and rights, then the command that makes the folder
+// the program's user's.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierNonCree_SSSSSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierNonCree_SSSSSS",
+                     "le dossier de données %s n'existe pas et ne peut pas être créé dans %s (%s : il appartient à "
+                     "l'utilisateur %s, droits %s) ; créez-le en root : %s, ou choisissez un dossier de données "
+                     "avec ORB_DOSSIER_DONNEES");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierIntrouvable_SS, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierIntrouvable_SS",
                      "le dossier de données %s est inutilisable : %s");
