@@ -199,6 +199,58 @@ void ImportTexte(benchmark::State& AEtat) {
   if (processeurDirect > 0) AEtat.counters["ratio_cpu"] = processeurImport / processeurDirect;
 }
 
+// A school's file: few last names for many pupils (50 families), each first name its own. A line
+// finds its user by the name and the first name; the floor makes the same users by direct calls.
+constexpr int32_t KFamilles = 50;
+
+QString NomFamille(int32_t ALigne) { return QStringLiteral("Famille%1").arg(ALigne % KFamilles, 2, 10, QLatin1Char('0')); }
+
+void ImportNomsPartages(benchmark::State& AEtat) {
+  EnregistrerModulesImportBanc();
+  const int32_t lignes = int32_t(AEtat.range(0));
+  QByteArray texte = "Nom;Prenom;Login;Mail\n";
+  for (int32_t i = 0; i < lignes; ++i)
+    texte += QStringLiteral("%1;Prénom%2;L%2;u%2@exemple.fr\n").arg(NomFamille(i)).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+  const QString attendu = QStringLiteral("\r\n- %1 utilisateurs ont été ajoutés").arg(lignes);
+  THorlogeImport::duration import_{}, direct{};
+  for (auto _ : AEtat) {
+    AEtat.PauseTiming();
+    auto base = BasePeuplee(AEtat);
+    if (!base) return;
+    AEtat.ResumeTiming();
+    const auto debut = THorlogeImport::now();
+    QString rapport;
+    const int32_t acceptes = Importer(texte, rapport);
+    import_ += THorlogeImport::now() - debut;
+    AEtat.PauseTiming();
+    if (acceptes != lignes || rapport != attendu) {
+      AEtat.SkipWithError("import incomplet");
+      return;
+    }
+    base.reset();
+    auto plancher = BasePeuplee(AEtat);
+    if (!plancher) return;
+    const auto debutDirect = THorlogeImport::now();
+    for (int32_t i = 0; i < lignes; ++i) {
+      const QString n = QStringLiteral("%1").arg(i, 6, 10, QLatin1Char('0'));
+      TypeLoginCrypte login;
+      login.SetValeur(QStringLiteral("L") + n);
+      uint32_t numero = 0;
+      AppelerEnTransaction(*plancher, [&](IServiceUtilisateur& s) {
+        s.Creer(QString(), NomFamille(i), QStringLiteral("Prénom") + n, login, GU_Standard, numero);
+      });
+      ModifierAdminPotentielUtilisateur(numero, false);
+      AppelerEnTransaction(*plancher, [&](IServiceUtilisateur& s) { s.ModifierEmail(numero, QStringLiteral("u") + n + QStringLiteral("@exemple.fr")); });
+    }
+    direct += THorlogeImport::now() - debutDirect;
+    plancher.reset();
+    AEtat.ResumeTiming();
+  }
+  AEtat.SetItemsProcessed(AEtat.iterations() * lignes);
+  AEtat.counters["direct_ms"] = std::chrono::duration<double, std::milli>(direct).count() / double(AEtat.iterations());
+  if (direct.count() > 0) AEtat.counters["ratio"] = double(import_.count()) / double(direct.count());
+}
+
 void LectureTexte_10000(benchmark::State& AEtat) {
   const QByteArray texte = TexteImport(KLignesImport);
   for (auto _ : AEtat) {
@@ -883,6 +935,7 @@ BENCHMARK(SuppressionGrandeBase)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillis
 BENCHMARK(ImportGrandeBase)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ColonnesApercu)->Arg(64)->Arg(256)->Arg(1024)->Arg(51200)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportTexte)->Arg(1000)->Arg(KLignesImport)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ImportNomsPartages)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(LectureTexte_10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ApercuOption_51Mo)->Unit(benchmark::kMillisecond)->Iterations(5);
 // Last: it sets the process's allocator as the program does (plateforme::RecyclerGrandsBlocs).

@@ -83,13 +83,15 @@ QString RefusFichierParametres(const QString& AChemin) {
   } else if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) {
     raison = Format(LireChaine(ApplicationControleur_RS_ParametresAutreProprietaire_S),
                     plateforme::NomCompte(etat.st_uid));
-    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS), plateforme::NomCompte(::geteuid()), AChemin);
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChown_SS),
+                    plateforme::ArgumentShell(plateforme::NomCompte(::geteuid())), plateforme::ArgumentShell(AChemin));
     if (etat.st_mode & (S_IWGRP | S_IWOTH))
-      remede += QStringLiteral(" ; ") + Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
+      remede += QStringLiteral(" ; ") +
+                Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), plateforme::ArgumentShell(AChemin));
   } else if (etat.st_mode & (S_IWGRP | S_IWOTH)) {
     raison = Format(LireChaine(ApplicationControleur_RS_ParametresModifiableParAutres_S),
                     QStringLiteral("%1").arg(uint(etat.st_mode & 07777), 4, 8, QLatin1Char('0')));
-    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), AChemin);
+    remede = Format(LireChaine(ApplicationControleur_RS_RemedeChmod_S), plateforme::ArgumentShell(AChemin));
   }
   if (raison.isEmpty()) {
     using plateforme::RaisonCheminNonSur;
@@ -110,8 +112,10 @@ QString RefusFichierParametres(const QString& AChemin) {
                         chemin.Dossier, QStringLiteral("%1").arg(chemin.Droits & 07777, 4, 8, QLatin1Char('0')));
         // The data folder itself takes no sticky bit for a mend: the user base refuses it all the same.
         remede = QDir::cleanPath(chemin.Dossier) == QDir::cleanPath(DossierDonneesControleur())
-                     ? Format(LireChaine(ApplicationControleur_RS_RemedeDossierDonnees_S), chemin.Dossier)
-                     : Format(LireChaine(ApplicationControleur_RS_RemedeDossier_SS), chemin.Dossier, chemin.Dossier);
+                     ? Format(LireChaine(ApplicationControleur_RS_RemedeDossierDonnees_S),
+                              plateforme::ArgumentShell(chemin.Dossier))
+                     : Format(LireChaine(ApplicationControleur_RS_RemedeDossier_SS),
+                              plateforme::ArgumentShell(chemin.Dossier), plateforme::ArgumentShell(chemin.Dossier));
         break;
       case RaisonCheminNonSur::Aucune:
         return QString();
@@ -432,7 +436,8 @@ void TApplicationControleur::Initialiser() {
   // Not when the start is to stop at a refused data folder: nothing comes into force then.
   if (RefusDossierDonneesControleur(DossierDonneesControleur()).isEmpty())
     for (const plateforme::RacineRegistre racine : {plateforme::RacineRegistre::Machine, plateforme::RacineRegistre::Utilisateur})
-      if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty()) AjouterAvertissementDemarrage(refus);
+      if (const QString refus = TexteRacineRegistreNonSure(racine); !refus.isEmpty())
+        AjouterAvertissementDemarrage(refus, !RacineRefuseeDiteSurSortieErreur(racine));
 }
 
 void TApplicationControleur::ChargerParametresApplication() {
@@ -661,6 +666,7 @@ void TApplicationControleur::DemarrerBase() {
     throw Exception(raison.isEmpty() ? LireChaine(ApplicationControleur_RS_ProblemeFichierProfils)
                                      : LireChaine(ApplicationControleur_RS_ProblemeFichierProfils) +
                                            QStringLiteral(" : ") + TexteLigneTrace(raison));
+  FBaseOuverte = true;
   // A change that can no longer be made durable stops the program the same way, whoever made it
   // (a peer, the window's import, a screen): journalled, said, and ended with its storage status.
   DefinirArretStockage([](const QString& ARaison) { ArreterSurPanneStockage(ARaison); });
@@ -786,5 +792,7 @@ void TApplicationControleur::Terminer() {
     FControleurActivite = nullptr;
   }
   TApplicationOb::Terminer();
+  // A start that stopped before its base was opened leaves no data folder it made (empty).
+  if (CompteurInitialisation() == 0 && !FBaseOuverte) RetirerDossierDonneesCreeVide();
   FArretEnCours = false;
 }

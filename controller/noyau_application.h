@@ -136,6 +136,8 @@ class TApplicationControleur : public TApplicationOb {
   QString FTitreApplication;
   TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
   bool FBaseDemarree = false;
+  // The user base was opened (or made) in this run: its data folder holds it.
+  bool FBaseOuverte = false;
   bool FUtilisateurConnecteEnregistre = false;
   TVmServeurLicences* FServeur = nullptr;
   bool FProfilsMessagerieDemarres = false;

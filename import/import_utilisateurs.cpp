@@ -320,13 +320,8 @@ uint32_t TImportUtilisateurs::TrouverOuCreerUtilisateur(const QString& ANom, con
   if (n == 0 && !ANom.isEmpty()) {
     // The same person whatever the case, the accents and the blanks around the names: the users
     // of that name, and of that first name when the line gives one.
-    std::vector<uint32_t> memes = table->RechercherParIdentiteNom(ANom);
-    if (prenomDonne) {
-      TypeUtilisateur u;
-      std::erase_if(memes, [&](uint32_t AUtilisateur) {
-        return !table->EssayerLire(AUtilisateur, u) || !MemeIdentiteNom(u.Prenom, FPreNom->Val());
-      });
-    }
+    const std::vector<uint32_t> memes =
+        prenomDonne ? table->RechercherParIdentiteNomPrenom(ANom, FPreNom->Val()) : table->RechercherParIdentiteNom(ANom);
     if (memes.size() == 1) n = memes.front();
     nomAmbigu = memes.size() > 1;
     parNom = n != 0;

@@ -3,8 +3,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <vector>
 
 #include <pwd.h>
@@ -87,13 +90,72 @@ QString NomCompte(qint64 AUid) {
   return QStringLiteral("uid %1").arg(AUid);
 }
 
+namespace {
+// AChemin with its first symbolic link from the top replaced by what the link holds (relative to
+// the link's folder), what is below it kept; empty when no level of it is a link.
+QString PremierLienRemplace(const QString& AChemin) {
+  const QStringList niveaux = AChemin.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+  QString courant;
+  for (qsizetype i = 0; i < niveaux.size(); ++i) {
+    const QString dossier = courant.isEmpty() ? QStringLiteral("/") : courant;
+    courant += QLatin1Char('/') + niveaux[i];
+    struct stat entree {};
+    if (::lstat(QFile::encodeName(courant).constData(), &entree) != 0) return QString();
+    if (!S_ISLNK(entree.st_mode)) continue;
+    QByteArray lu(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(courant).constData(), lu.data(), size_t(lu.size()));
+    if (n <= 0) return QString();
+    const QString cible = QFile::decodeName(lu.left(n));
+    QString suite = cible.startsWith(QLatin1Char('/')) ? cible : dossier + QLatin1Char('/') + cible;
+    for (qsizetype j = i + 1; j < niveaux.size(); ++j) suite += QLatin1Char('/') + niveaux[j];
+    return QDir::cleanPath(suite);
+  }
+  return QString();
+}
+}  // namespace
+
+QString ArgumentShell(const QString& ATexte) {
+  const auto simple = [](QChar c) {
+    return c.isLetterOrNumber() || QStringView(u"_@%+=:,./-").contains(c);
+  };
+  const auto controle = [](QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029;
+  };
+  if (!ATexte.isEmpty() && std::all_of(ATexte.begin(), ATexte.end(), simple)) return ATexte;
+  if (std::none_of(ATexte.begin(), ATexte.end(), controle)) {
+    QString r = ATexte;
+    r.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + r + QLatin1Char('\'');
+  }
+  // Bash's $'...': every control character by its code, as the journal writes it, so that the
+  // command reads (and is shown) on one line and names the very file.
+  QString r = QStringLiteral("$'");
+  for (const QChar c : ATexte) {
+    if (controle(c))
+      r += QStringLiteral("\\u") + QStringLiteral("%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
+    else if (c == QLatin1Char('\\') || c == QLatin1Char('\''))
+      r += QLatin1Char('\\') + c;
+    else
+      r += c;
+  }
+  return r + QLatin1Char('\'');
+}
+
 TypeRefusChemin RefusCheminRemplacable(const QString& AChemin) {
   if (AChemin.isEmpty()) return TypeRefusChemin();
   const QString donne = QDir::cleanPath(QDir(AChemin).absolutePath());
-  TypeRefusChemin r = Parcourir(donne);
-  if (r.Refuse()) return r;
+  // The path as given, then each step of its resolution, one link at a time: every link met on the
+  // way (one that leads to another link included) is a level of one of these paths, with the folder
+  // that holds it. A chain that does not end (a loop) is walked as far as links may be followed.
+  QStringList vus;
+  for (QString chemin = donne; !chemin.isEmpty() && !vus.contains(chemin) && vus.size() < 41;
+       chemin = PremierLienRemplace(chemin)) {
+    vus << chemin;
+    if (TypeRefusChemin r = Parcourir(chemin); r.Refuse()) return r;
+  }
   const QString resolu = CheminResolu(donne);
-  if (resolu.isEmpty() || resolu == donne) return r;
+  if (resolu.isEmpty() || vus.contains(resolu)) return TypeRefusChemin();
   return Parcourir(resolu);
 }
 

@@ -31,8 +31,16 @@ struct TypeRefusChemin {
 // number ("uid 54321") when no account of this machine has it.
 QString NomCompte(qint64 AUid);
 
-// Walks AChemin from its end up to "/", then the path it resolves to the same way (the deepest
-// level that exists resolved, what is below it kept as written). "Another user" is any but root
+// ATexte (a path) as a shell argument, for a command a message gives to be typed: as it is when
+// it holds only letters, digits and "_@%+=:,./-"; else between single quotes; and when it holds a
+// control character, in bash's $'...' form with each control character written \uXXXX, so that the
+// command stays on one line and names that very file.
+QString ArgumentShell(const QString& ATexte);
+
+// Walks AChemin from its end up to "/", then each path its resolution goes through, one link at a
+// time from the top (a link that leads to another link: each of the chain's links is walked with
+// the folder that holds it), then the path it resolves to (the deepest level that exists
+// resolved, what is below it kept as written), each the same way. "Another user" is any but root
 // and this process's user. Refused, at the first level found:
 //   - a symbolic link of another user (the end included);
 //   - a level of another user above the end (the end's own owner is the caller's check);

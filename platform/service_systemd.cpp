@@ -154,11 +154,15 @@ bool CheminProtege(const QString& AChemin, QString* ARaison) {
     struct stat st {};
     const QString nom = QFile::decodeName(courant);
     if (::lstat(courant.constData(), &st) != 0) return refuser(QStringLiteral("%1 est introuvable").arg(nom));
+    // Each reason with the command that mends it, the name quoted for the shell.
     if (st.st_uid != 0 && st.st_uid != moi)
-      return refuser(QStringLiteral("%1 appartient à un autre utilisateur (uid %2)").arg(nom).arg(st.st_uid));
+      return refuser(QStringLiteral("%1 appartient à l'utilisateur %2 (en root : chown root %3)")
+                         .arg(nom, NomCompte(st.st_uid), ArgumentShell(nom)));
     const bool collant = S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && !dernier;
     if ((st.st_mode & (S_IWGRP | S_IWOTH)) && !collant)
-      return refuser(QStringLiteral("%1 peut être modifié par d'autres utilisateurs").arg(nom));
+      return refuser(QStringLiteral("%1 peut être modifié par d'autres utilisateurs (droits %2 : chmod go-w %3)")
+                         .arg(nom, QStringLiteral("%1").arg(uint(st.st_mode & 07777), 4, 8, QLatin1Char('0')),
+                              ArgumentShell(nom)));
     if (courant == "/") break;
     const int barre = courant.lastIndexOf('/');
     courant = barre <= 0 ? QByteArray("/") : courant.left(barre);

@@ -2,11 +2,13 @@
 """The acceptance suite: the controller killed in the middle of a large import through the window,
 then started again with the display.
 
-  demarrage_apres_import_coupe.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--garder]
+  demarrage_apres_import_coupe.py --programme BUILT_PROGRAM --sortie FOLDER [--lignes N] [--familles F]
+                                  [--garder]
 
 On the private display of the day (journee_administrateur.py, whose fixture and hands it takes):
 1. First start; the window unlocked.
-2. A CSV file of 100,000 users imported through the users screen's "Import ASCII" (columns mapped in
+2. A CSV file of 100,000 users (a school's: 50 last names shared by all, F with --familles, each
+   first name its own) imported through the users screen's "Import ASCII" (columns mapped in
    the grid's header menus); once the import's witness beside the base says that 46 % of the lines
    are in (46,000 of 100,000), SIGKILL, as a power cut or the OOM killer would end it.
 3. The witness's record of the file imported is given a name with control characters (an escape
@@ -39,6 +41,8 @@ if journee.MANQUE is None:
     from arret_pendant_import import attendre  # noqa: E402
 
 NOMBRE_LIGNES = 100000
+# The last names the file's lines share (a school's file: many pupils of a family name).
+FAMILLES = 50
 # The share of the file in the base when the process is killed.
 PART_AVANT_ARRET = 0.46
 COUPE = "Import d'utilisateurs interrompu par un arrêt brutal du contrôleur"
@@ -97,6 +101,15 @@ class DemarrageApresImportCoupe(ArretPendantImport):
         os.makedirs(self.captures, exist_ok=True)
         self.temoin = self.base + ".import-en-cours"
         self.gardees = None
+        self.familles = max(1, options.familles)
+
+    def ecrire_csv(self):
+        chemin = os.path.join(self.racine, "eleves.csv")
+        with open(chemin, "w", encoding="utf-8") as f:
+            f.write("Identifiant;Nom;Prénom;Email\n")
+            for i in range(1, self.lignes + 1):
+                f.write("ELV%05d;Famille%02d;Prénom%05d;elv%05d@site.example\n" % (i, i % self.familles, i, i))
+        return chemin
 
     def nombre_importes(self):
         """Whether the import is under way: its witness counts lines (read far faster than the base)."""
@@ -200,8 +213,10 @@ class DemarrageApresImportCoupe(ArretPendantImport):
 
 
 def main():
-    options = journee.lire_options(__doc__, lambda a: a.add_argument(
-        "--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported"))
+    def arguments(a):
+        a.add_argument("--lignes", type=int, default=NOMBRE_LIGNES, help="the lines of the file imported")
+        a.add_argument("--familles", type=int, default=FAMILLES, help="the last names the lines share")
+    options = journee.lire_options(__doc__, arguments)
     sys.exit(DemarrageApresImportCoupe(options).executer())
 
 

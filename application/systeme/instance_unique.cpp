@@ -1,5 +1,6 @@
 #include "instance_unique.h"
 
+#include "chemins_surs.h"
 #include "service_systemd.h"
 
 #include <QByteArray>
@@ -25,6 +26,9 @@ namespace {
 constexpr char MessageActivation[] = "ACTIVER\n";
 
 QString TexteErreurSysteme(int AErreur) { return QString::fromLocal8Bit(std::strerror(AErreur)); }
+
+// A folder's or file's rights as chmod writes them ("0777").
+QString TexteDroits(mode_t AMode) { return QStringLiteral("%1").arg(uint(AMode & 07777), 4, 8, QLatin1Char('0')); }
 
 // The user and the process at the other end of a local socket.
 bool LireIdentitePair(qintptr ADescripteur, ucred& AIdentite) {
@@ -55,9 +59,13 @@ bool VerifierDossierPrive(const QString& AChemin, bool ACreer, QString* ARaison)
   }
   if (S_ISLNK(st.st_mode)) return refuser(QStringLiteral("est un lien symbolique"));
   if (!S_ISDIR(st.st_mode)) return refuser(QStringLiteral("n'est pas un dossier"));
-  if (st.st_uid != ::geteuid()) return refuser(QStringLiteral("appartient à un autre utilisateur (uid %1)").arg(st.st_uid));
+  if (st.st_uid != ::geteuid())
+    return refuser(QStringLiteral("appartient à l'utilisateur %1 et non à %2")
+                       .arg(NomCompte(st.st_uid), NomCompte(::geteuid())));
   // Whoever could write in it may have left links or files there: it is not ours any more.
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return refuser(QStringLiteral("peut être modifié par d'autres utilisateurs"));
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return refuser(QStringLiteral("peut être modifié par d'autres utilisateurs (droits %1 : chmod go-w %2)")
+                       .arg(TexteDroits(st.st_mode), ArgumentShell(AChemin)));
   // Its parent must not let another user put a folder of theirs in its place.
   QString raisonParent;
   if (!CheminProtege(QFileInfo(AChemin).absolutePath(), &raisonParent))
@@ -117,16 +125,44 @@ TypeEtatInstance TInstanceUnique::Acquerir() {
     if (!existe) return Refuser(QStringLiteral("le dossier %1 est inaccessible (%2)").arg(FDossier, TexteErreurSysteme(errno)));
   }
   // Only a real folder of root (or of this user) that nobody else can write to is trusted:
-  // whoever else could write there could hold the lock or answer in the service's place.
-  if (S_ISLNK(st.st_mode)) return Refuser(QStringLiteral("le dossier %1 est un lien symbolique").arg(FDossier));
-  if (!S_ISDIR(st.st_mode)) return Refuser(QStringLiteral("le dossier %1 n'est pas un dossier").arg(FDossier));
+  // whoever else could write there could hold the lock or answer in the service's place. Each
+  // refusal names whose it is and the one command that mends it (root's folder, as the service's
+  // unit makes it), the name quoted for the shell; or another folder through ORB_DOSSIER_VERROUS.
+  const QString dossierShell = ArgumentShell(FDossier);
+  const QString autre = QStringLiteral(", ou choisissez un autre dossier avec ORB_DOSSIER_VERROUS");
+  if (S_ISLNK(st.st_mode))
+    return Refuser(QStringLiteral("le dossier %1 est un lien symbolique (mettez à sa place un dossier de root, en root : "
+                                  "rm %2 && mkdir -m 0755 %2%3)")
+                       .arg(FDossier, dossierShell, autre));
+  if (!S_ISDIR(st.st_mode))
+    return Refuser(QStringLiteral("le dossier %1 n'est pas un dossier (déplacez-le, puis, en root : mkdir -m 0755 %2%3)")
+                       .arg(FDossier, dossierShell, autre));
   if (st.st_uid != 0 && st.st_uid != moi)
-    return Refuser(QStringLiteral("le dossier %1 appartient à un autre utilisateur (uid %2)").arg(FDossier).arg(st.st_uid));
+    return Refuser(QStringLiteral("le dossier %1 appartient à l'utilisateur %2 (vérifiez son contenu, puis, en root : "
+                                  "chown -R root %3 && chmod go-w %3%4)")
+                       .arg(FDossier, NomCompte(st.st_uid), dossierShell, autre));
   if (st.st_mode & (S_IWGRP | S_IWOTH))
-    return Refuser(QStringLiteral("le dossier %1 peut être modifié par d'autres utilisateurs").arg(FDossier));
+    return Refuser(QStringLiteral("le dossier %1 peut être modifié par d'autres utilisateurs (droits %2 : chmod go-w %3%4)")
+                       .arg(FDossier, TexteDroits(st.st_mode), dossierShell, autre));
   QString raison;
   if (!CheminProtege(FDossier, &raison))
     return Refuser(QStringLiteral("le dossier %1 n'est pas protégé : %2").arg(FDossier, raison));
+  // Nor a folder reached through a level another user may replace as it is given or as one link of
+  // a chain leads (the resolved path alone does not show a link on the way).
+  if (const TypeRefusChemin refus = RefusCheminRemplacable(FDossier); refus.Refuse())
+    return Refuser(
+        refus.Raison == RaisonCheminNonSur::DossierModifiable
+            ? QStringLiteral("le dossier %1 n'est pas protégé : %2 est dans le dossier %3, où d'autres utilisateurs "
+                             "peuvent écrire (droits %4 : chmod go-w %5%6)")
+                  .arg(FDossier, refus.Niveau, refus.Dossier, TexteDroits(mode_t(refus.Droits)),
+                       ArgumentShell(refus.Dossier), autre)
+            : QStringLiteral("le dossier %1 n'est pas protégé : %2, sur le chemin %3, %4 l'utilisateur %5, qui peut "
+                             "le remplacer (choisissez un autre dossier avec ORB_DOSSIER_VERROUS)")
+                  .arg(FDossier, refus.Niveau, refus.Chemin,
+                       refus.Raison == RaisonCheminNonSur::LienAutreProprietaire
+                           ? QStringLiteral("est un lien symbolique de")
+                           : QStringLiteral("appartient à"),
+                       NomCompte(refus.Proprietaire)));
   if (st.st_uid == moi) return AcquerirMachine();
   // A copy of the folder's owner answers on its socket: only it can have made one there.
   if (Contacter(FCheminSocket, false, true)) return TypeEtatInstance::AutreInstance;
@@ -139,7 +175,9 @@ TypeEtatInstance TInstanceUnique::AcquerirMachine() {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
     ::close(fd);
-    return Refuser(QStringLiteral("le verrou %1 n'est pas un fichier de l'utilisateur").arg(FCheminVerrou));
+    // Nobody holds a lock the copies never opened: it may go, and the next start makes its own.
+    return Refuser(QStringLiteral("le verrou %1 n'est pas un fichier de l'utilisateur %2 (retirez-le : rm %3)")
+                       .arg(FCheminVerrou, NomCompte(::geteuid()), ArgumentShell(FCheminVerrou)));
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int erreur = errno;

@@ -1,5 +1,6 @@
 #include "aide_essais.h"
 #include "application_commune.h"
+#include "chemins_surs.h"
 #include "parametres_processus.h"
 #include "service_nt.h"
 #include "service_systemd.h"
@@ -371,7 +372,9 @@ TEST(ProgrammeService, OnlyAProgramNobodyElseCanReplace) {
     const QString p = copier(QStringLiteral("autrui"), 0755, 0755);
     ASSERT_EQ(::chown(QFile::encodeName(dossier.filePath("autrui")).constData(), 65534, 65534), 0);
     EXPECT_TRUE(plateforme::ProgrammeServiceAdmis(p, &raison).isEmpty());
-    EXPECT_TRUE(raison.contains(QStringLiteral("appartient à un autre utilisateur (uid 65534)"))) << qPrintable(raison);
+    EXPECT_TRUE(raison.contains(QStringLiteral("appartient à l'utilisateur %1 (en root : chown root %2)")
+                                    .arg(plateforme::NomCompte(65534), dossier.filePath("autrui"))))
+        << qPrintable(raison);
   }
   // A name that was not UTF-8.
   const QByteArray brut = QFile::encodeName(dossier.path()) + "/nom\xff";

@@ -2,6 +2,7 @@
 
 #include "journal_evenements.h"
 #include "options_librairies.h"
+#include "trace_simple.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -344,7 +345,9 @@ int AfficherBoiteAssertion(const QString& ACaption, const QString& AText, const 
 
 namespace {
 int AssertionSansBoite(const QString& ATitre, const QString& ATexte) {
-  std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(ATitre), qUtf8Printable(ATexte));
+  // What the assertion says may hold a name or a peer's text: no control character of it reaches
+  // the terminal.
+  std::fprintf(stderr, "%s\n%s\n", qUtf8Printable(TexteSortieErreur(ATitre)), qUtf8Printable(TexteSortieErreur(ATexte)));
   // The journal belongs to the main thread; elsewhere the standard error alone carries it. It goes
   // to a category the journal declares (it would drop the event of another).
   if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())

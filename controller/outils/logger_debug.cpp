@@ -2,6 +2,7 @@
 
 #include "classe_finalisable.h"
 #include "options_librairies.h"
+#include "trace_simple.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -27,7 +28,7 @@ void EnvoyerSortieDebogueur(const QString& ATexte) {
     SortieDebogueurLogger()(ATexte);
     return;
   }
-  if (DebogueurPresent()) std::fprintf(stderr, "%s\n", qUtf8Printable(ATexte));
+  if (DebogueurPresent()) std::fprintf(stderr, "%s\n", qUtf8Printable(TexteSortieErreur(ATexte)));
 }
 
 // --- Sinks ---

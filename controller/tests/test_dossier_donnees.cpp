@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -329,6 +330,84 @@ TEST_F(DossierDonnees, UnDossierInutilisableDitPourquoi) {
     EXPECT_TRUE(erreurs.contains(c.Attendu)) << erreurs.toStdString();
   }
   ::chmod(QFile::encodeName(dossier).constData(), 0700);
+}
+
+// A desktop program whose user may not make its data folder (a home it may not write to): the start
+// says once where the making stopped, whose that folder is, and the command that makes the data
+// folder the user's; typed as root as it stands, the next start opens a base there.
+TEST_F(DossierDonnees, UnDossierQuiNePeutEtreCreeDitLaCommandeQuiLeCree) {
+  const bool root = ::geteuid() == 0;
+  if (root && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) GTEST_SKIP() << "setpriv absent";
+  // As root, the program runs as user 65534 (nobody), in folders of its own; its home is root's.
+  const QString autre = Chemin("autre");
+  for (const char* d : {"verrous", "temp", "config", "runtime", "appdata", "communes"})
+    ASSERT_TRUE(QDir().mkpath(autre + QLatin1Char('/') + QLatin1String(d)));
+  const QString maison = autre + QStringLiteral("/mai son");
+  ASSERT_TRUE(QDir().mkpath(maison));
+  if (root) {
+    ASSERT_EQ(::chmod(QFile::encodeName(FRacine.path()).constData(), 0711), 0);
+    ASSERT_EQ(::system(QStringLiteral("chown -R 65534:65534 '%1' && chown 0:0 '%2' && chmod 0755 '%2'")
+                           .arg(autre, maison)
+                           .toLocal8Bit()
+                           .constData()),
+              0);
+  } else {
+    ASSERT_EQ(::chmod(QFile::encodeName(maison).constData(), 0555), 0);
+  }
+  QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+  PlacerProgrammeEssai(e, QString(), autre);
+  for (const char* v : {"ORB_DOSSIER_DONNEES", "XDG_DATA_HOME", "STATE_DIRECTORY"}) e.remove(QLatin1String(v));
+  e.insert(QStringLiteral("HOME"), maison);
+  e.insert(QStringLiteral("ORB_DONNEES_COMMUNES"), autre + QStringLiteral("/communes"));
+  e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  e.insert(QStringLiteral("ORB_REPERTOIRE_LANGUES"), QStringLiteral(ORB_BINARY_DIR "/controller"));
+  const QString programme = QStringLiteral(ORB_BINARY_DIR "/controller/orbalis-controleur");
+  const auto lancer = [&](QProcess& AProcessus) {
+    AProcessus.setProcessEnvironment(e);
+    AProcessus.setProcessChannelMode(QProcess::SeparateChannels);
+    if (root)
+      AProcessus.start(QStringLiteral("setpriv"),
+                       {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+                        programme, QStringLiteral("-svc")});
+    else
+      AProcessus.start(programme, {QStringLiteral("-svc")});
+  };
+  QProcess p;
+  lancer(p);
+  ASSERT_TRUE(p.waitForFinished(90000));
+  const QString erreurs = QString::fromUtf8(p.readAllStandardError());
+  EXPECT_EQ(p.exitCode(), 1) << erreurs.toStdString();
+  const QString donnees = maison + QStringLiteral("/.local/share/") + SousDossierUtilisateur;
+  EXPECT_EQ(erreurs.count(QStringLiteral("problème fichier profils")), 1) << erreurs.toStdString();
+  EXPECT_EQ(erreurs.count(donnees), 4) << erreurs.toStdString();
+  EXPECT_TRUE(erreurs.contains(QStringLiteral("problème fichier profils : le dossier de données %1 n'existe pas et ne "
+                                              "peut pas être créé dans %2 (")
+                                   .arg(donnees, maison)))
+      << erreurs.toStdString();
+  EXPECT_FALSE(erreurs.contains(QStringLiteral("Vous ne possédez pas"))) << erreurs.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(maison + QStringLiteral("/.local")));
+  if (!root) return;  // the command is root's to type
+  const QRegularExpressionMatch m =
+      QRegularExpression(QStringLiteral("créez-le en root : (.+), ou choisissez")).match(erreurs);
+  ASSERT_TRUE(m.hasMatch()) << erreurs.toStdString();
+  QProcess bash;
+  bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), m.captured(1)});
+  ASSERT_TRUE(bash.waitForFinished(30000));
+  ASSERT_EQ(bash.exitCode(), 0) << m.captured(1).toStdString() << bash.readAllStandardError().toStdString();
+  QProcess ensuite;
+  lancer(ensuite);
+  ensuite.setReadChannel(QProcess::StandardError);
+  ASSERT_TRUE(ensuite.waitForStarted(30000));
+  QByteArray sortie;
+  QElapsedTimer t;
+  t.start();
+  while (!sortie.contains("Application démarrée") && ensuite.state() == QProcess::Running && t.elapsed() < 90000)
+    if (ensuite.waitForReadyRead(1000)) sortie += ensuite.readAllStandardError();
+  ensuite.terminate();
+  ensuite.waitForFinished(60000);
+  sortie += ensuite.readAllStandardError();
+  EXPECT_TRUE(sortie.contains("Application démarrée")) << sortie.toStdString();
+  EXPECT_TRUE(QFileInfo::exists(donnees + QLatin1Char('/') + NomBase));
 }
 
 TEST_F(DossierDonnees, LesDonneesAnciennesVontDansLEtatDuService) {

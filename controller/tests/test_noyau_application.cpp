@@ -280,6 +280,27 @@ TEST_F(ApplicationControleur_, DossierDeDonneesRefuseArreteLeDemarrageSansRienLa
   OublierAvertissementsDemarrage();
 }
 
+// A start refused before its base (the lock folder others may write into, another copy holding the
+// controller) leaves no data folder it made: the levels it made are gone, those that were there
+// stay. A start that opens its base keeps them.
+TEST_F(ApplicationControleur_, DemarrageRefuseAvantLaBaseNeLaissePasLeDossierFait) {
+  const QString haut = FDossier.filePath(QStringLiteral("haut"));
+  ASSERT_TRUE(QDir().mkpath(haut));
+  const QString donnees = haut + QStringLiteral("/neuf/donnees");
+  TVariableEnvironnementEssai dossierDonnees("ORB_DOSSIER_DONNEES", donnees.toUtf8());
+  const QString verrous = FDossier.filePath(QStringLiteral("verrous"));
+  ASSERT_EQ(::chmod(QFile::encodeName(verrous).constData(), 0777), 0);
+  OublierAvertissementsDemarrage();
+  EXPECT_TRUE(Executer(-1, false).EchecDemarrage);
+  EXPECT_FALSE(QFileInfo::exists(haut + QStringLiteral("/neuf")));
+  EXPECT_TRUE(QFileInfo(haut).isDir());
+  ASSERT_EQ(::chmod(QFile::encodeName(verrous).constData(), 0755), 0);
+  OublierAvertissementsDemarrage();
+  EXPECT_FALSE(Executer(-1, false).EchecDemarrage);
+  EXPECT_TRUE(QFileInfo::exists(donnees + QStringLiteral("/ZevUdaOb2012.profils")));
+  OublierAvertissementsDemarrage();
+}
+
 // A registry root an administrator left writable by its group: its values (the server's ports
 // among them) are the defaults for the run, which the start says with the command that mends it.
 TEST_F(ApplicationControleur_, RacineDeRegistreModifiableParLeGroupeDiteAuDemarrage) {

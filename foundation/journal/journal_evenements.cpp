@@ -77,7 +77,7 @@ constexpr size_t NombreMaximalEnAttente = 256;
 
 }  // namespace
 
-void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+bool JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
                                const QString& ADetail, bool ASurSortieErreur) {
   TypeAttenteJournal& a = AttenteJournal();
   bool attendre = true;
@@ -88,11 +88,15 @@ void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriori
   const TRef<IJournauxEvenements> journaux = EstThreadPrincipal() ? GetJournauxEvenements() : TRef<IJournauxEvenements>();
   if (!attendre && journaux) {
     journaux->AjouterEvenement(ACategorie, APriorite, AInfos, ADetail, 0);
-    return;
+    return false;
   }
-  if (ASurSortieErreur) qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
+  if (ASurSortieErreur && ADetail.isEmpty())
+    qWarning("%s", qUtf8Printable(AInfos));
+  else if (ASurSortieErreur)
+    qWarning("%s %s", qUtf8Printable(AInfos), qUtf8Printable(ADetail));
   std::lock_guard verrou(a.Verrou);
   if (a.Evenements.size() < NombreMaximalEnAttente) a.Evenements.push_back({ACategorie, APriorite, AInfos, ADetail});
+  return ASurSortieErreur;
 }
 
 void SuspendreJournalisation() {

@@ -132,8 +132,9 @@ bool ExisteJournauxEvenements();
 // An event of the start, written to the journal as soon as it can take it: at once when the
 // journal is there and writing, otherwise on the process's log now (unless ASurSortieErreur is
 // false: the caller says it there itself) and in the journal when the program's journal starts
-// writing (ReprendreJournalisation; at most 256 events wait).
-void JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
+// writing (ReprendreJournalisation; at most 256 events wait). True when it went to the process's
+// log (standard error) now.
+bool JournaliserDesQuePossible(const QString& ACategorie, const QString& APriorite, const QString& AInfos,
                                const QString& ADetail = QString(), bool ASurSortieErreur = true);
 // The program's journal is registered but its categories are not declared yet: events wait.
 void SuspendreJournalisation();

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using plateforme::RacineRegistre;
@@ -88,12 +89,17 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
       break;
     case RaisonRefusFichierRegistre::AutreProprietaire: {
       raison = Texte(SRegistreAutreProprietaire_S, plateforme::NomCompte(refus.Proprietaire));
-      remede = Texte(SRegistreRemedeChown_SS, plateforme::NomCompte(::geteuid()), refus.Fichier);
+      remede = Texte(SRegistreRemedeChown_SS, plateforme::ArgumentShell(plateforme::NomCompte(::geteuid())),
+                     plateforme::ArgumentShell(refus.Fichier));
+      // A root file its group or others may write to is refused for that too, once it is ours (its
+      // lock file is not).
+      if ((refus.Droits & (S_IWGRP | S_IWOTH)) && refus.Fichier == plateforme::FichierRacineRegistre(ARacine))
+        remede += QStringLiteral(" ; ") + Texte(SRegistreRemedeChmod_S, plateforme::ArgumentShell(refus.Fichier));
       break;
     }
     case RaisonRefusFichierRegistre::ModifiableParAutres:
       raison = Texte(SRegistreModifiableParAutres, QStringLiteral("%1").arg(refus.Droits & 07777, 4, 8, QLatin1Char('0')));
-      remede = Texte(SRegistreRemedeChmod_S, refus.Fichier);
+      remede = Texte(SRegistreRemedeChmod_S, plateforme::ArgumentShell(refus.Fichier));
       break;
     case RaisonRefusFichierRegistre::Chemin: {
       using plateforme::RaisonCheminNonSur;
@@ -114,7 +120,8 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
         case RaisonCheminNonSur::DossierModifiable:
           raison = Texte(SRegistreCheminDossierModifiable_SSS, chemin.Niveau, chemin.Dossier,
                          QStringLiteral("%1").arg(chemin.Droits & 07777, 4, 8, QLatin1Char('0')));
-          remede = Texte(SRegistreRemedeDossier_SSS, chemin.Dossier, chemin.Dossier, variable);
+          remede = Texte(SRegistreRemedeDossier_SSS, plateforme::ArgumentShell(chemin.Dossier),
+                         plateforme::ArgumentShell(chemin.Dossier), variable);
           break;
         case RaisonCheminNonSur::Aucune:
           return TexteErreurRegistre(plateforme::ERREUR_FICHIER_NON_SUR);
@@ -129,9 +136,21 @@ QString RaisonFichierNonSur(RacineRegistre ARacine) {
   return Texte(SRegistreRemede_SS, raison, remede);
 }
 
+// The root files whose refusal went to standard error as it was journalled (read before the
+// journal writes): the start's notice does not say it there a second time.
+struct TypeRacinesDites {
+  std::mutex Verrou;
+  QSet<QString> Fichiers;
+};
+TypeRacinesDites& RacinesDitesSurSortieErreur() {
+  static TypeRacinesDites dites;
+  return dites;
+}
+
 // A root file that is refused (damaged, too large, one another user could steer) is told to the
 // journal once per process, so that an administrator learns why its values fell back to their
 // defaults.
+
 void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
   if (ACode != plateforme::ERREUR_REGISTRE_ENDOMMAGE && ACode != plateforme::ERREUR_FICHIER_TROP_GRAND &&
       ACode != plateforme::ERREUR_FICHIER_NON_SUR)
@@ -146,8 +165,12 @@ void SignalerRacineRefusee(RacineRegistre ARacine, int ACode) {
   }
   const QString raison =
       ACode == plateforme::ERREUR_FICHIER_NON_SUR ? RaisonFichierNonSur(ARacine) : TexteErreurRegistre(ACode);
-  JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
-                            Texte(SRacineRegistreRefusee, fichier, raison));
+  if (JournaliserDesQuePossible(QStringLiteral("Application"), LireChaine(PrioriteWarning),
+                                Texte(SRacineRegistreRefusee, fichier, raison))) {
+    TypeRacinesDites& dites = RacinesDitesSurSortieErreur();
+    std::lock_guard garde(dites.Verrou);
+    dites.Fichiers.insert(fichier);
+  }
 }
 
 // A change whose file took its name while its folder could not be synced stands: it is said that a
@@ -303,6 +326,12 @@ constexpr RacineRegistre Machine = RacineRegistre::Machine;
 constexpr RacineRegistre Utilisateur = RacineRegistre::Utilisateur;
 
 }  // namespace
+
+bool RacineRefuseeDiteSurSortieErreur(RacineRegistre ARacine) {
+  TypeRacinesDites& dites = RacinesDitesSurSortieErreur();
+  std::lock_guard garde(dites.Verrou);
+  return dites.Fichiers.contains(plateforme::FichierRacineRegistre(ARacine));
+}
 
 QString TexteRacineRegistreNonSure(RacineRegistre racine) {
   if (plateforme::RefusFichierRacineRegistre(racine).Raison == plateforme::RaisonRefusFichierRegistre::Aucune)

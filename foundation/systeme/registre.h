@@ -120,6 +120,9 @@ QString TexteErreurRegistre(int ACode);
 // mends it, as the journal says it; empty when it is not refused. The start says it among its
 // notices: the values of that root (the server's ports among them) are the defaults meanwhile.
 QString TexteRacineRegistreNonSure(plateforme::RacineRegistre ARacine);
+// Whether that refusal went to standard error already, journalled before the journal wrote (the
+// start's notice then says it in the window alone).
+bool RacineRefuseeDiteSurSortieErreur(plateforme::RacineRegistre ARacine);
 // From now on, a change of the registry whose folder could not be synced is journalled as one
 // that a power cut may undo (called by the module's registration).
 void InstallerAvisRegistre();

@@ -11,6 +11,8 @@
 #include "trace_simple.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -935,6 +937,45 @@ TEST(ExceptionsReseau, ActivationImpossibleNommeLeProgrammeQuiTientLePort) {
   EXPECT_EQ(libre.Message(), QString::fromUtf8("Impossible d'activer l'application sur le port UDP %1. Vérifier "
                                                "qu'il n'est pas déjà utilisé par une autre application.")
                                  .arg(port));
+}
+
+// The program that holds the port is named by its file, which any local user names as he likes: a
+// name with an escape sequence and line breaks around a sentence is shown escaped, on one line
+// (the start's box and standard error say it).
+TEST(ExceptionsReseau, LeNomDuProgrammeQuiTientLePortEstEchappe) {
+  // The interpreter itself (a launcher script would run under another name).
+  const QString python = QFileInfo(QStringLiteral("/usr/bin/python3")).canonicalFilePath();
+  if (python.isEmpty()) GTEST_SKIP() << "/usr/bin/python3 absent";
+  QTemporaryDir dossier;
+  ASSERT_TRUE(dossier.isValid());
+  const QString nom = QString::fromUtf16(u"py\u001b[2J\n\nLa base est saine.\n");
+  const QString copie = dossier.filePath(nom);
+  ASSERT_TRUE(QFile::copy(python, copie));
+  ASSERT_TRUE(QFile::setPermissions(copie, QFile::ReadOwner | QFile::ExeOwner));
+  QProcess porteur;
+  porteur.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  porteur.start(copie, {QStringLiteral("-c"), QStringLiteral("import socket,sys\n"
+                                                             "s=socket.socket()\n"
+                                                             "s.bind(('127.0.0.1',0))\n"
+                                                             "s.listen()\n"
+                                                             "print(s.getsockname()[1],flush=True)\n"
+                                                             "sys.stdin.read()\n")});
+  ASSERT_TRUE(porteur.waitForReadyRead(30000));
+  const int port = porteur.readLine().trimmed().toInt();
+  ASSERT_GT(port, 0);
+  QString programme;
+  if (!GetProprietairePortTcp(uint16_t(port), programme)) {
+    porteur.closeWriteChannel();
+    porteur.waitForFinished(10000);
+    GTEST_SKIP() << "the port's owner cannot be read here";
+  }
+  EXPECT_EQ(programme, nom);
+  const QString message = EActivationImpossible(TCP, port).Message();
+  EXPECT_EQ(message, QStringLiteral("Impossible d'activer l'application sur le port TCP %1 car l'application "
+                                    "py\\u001B[2J\\u000A\\u000ALa base est saine.\\u000A utilise ce port.")
+                         .arg(port));
+  porteur.closeWriteChannel();
+  porteur.waitForFinished(10000);
 }
 
 }  // namespace

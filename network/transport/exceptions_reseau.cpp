@@ -2,6 +2,7 @@
 
 #include "adresses_ip.h"
 #include "format.h"
+#include "trace_simple.h"
 
 void DeclarerChainesExceptionsReseau() {
   TCatalogueChaines::Declarer({&Type_CommIp_RS_ErreurConversionPortTcp, &Type_CommIp_RS_ErreurActivationIpPrecis,
@@ -79,8 +80,11 @@ QString EActivationImpossible::TexteMessage() const {
     else if (FProtocole == UDP)
       trouve = GetProprietairePortUdp(uint16_t(FPortNum), programme);
   }
+  // The program's name is its file's, which any local user chooses: its control characters are
+  // shown escaped, so that it can neither forge a paragraph of the box nor reach the terminal.
   if (trouve && !programme.isEmpty())
-    return FormatSur(Type_CommIp_RS_ErreurActivationIpPrecis, NomProtocole(FProtocole), FPortNum, programme);
+    return FormatSur(Type_CommIp_RS_ErreurActivationIpPrecis, NomProtocole(FProtocole), FPortNum,
+                     TexteLigneTrace(programme));
   return FormatSur(Type_CommIp_RS_ErreurActivationIpStandard, NomProtocole(FProtocole), FPortNum);
 }
 

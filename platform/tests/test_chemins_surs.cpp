@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -126,6 +128,87 @@ TEST(CheminsSurs, ProprietaireNommeOuNumero) {
   uid_t libre = 54321;
   while (::getpwuid(libre)) ++libre;
   EXPECT_EQ(plateforme::NomCompte(libre), QStringLiteral("uid %1").arg(libre));
+}
+
+// A link that leads to another link: each link of the chain is a level another account may steer,
+// whether it is theirs or lies in a folder others may write into, though the path as given and the
+// path it resolves to are both private. A chain that loops ends the walk.
+TEST(CheminsSurs, ChaqueLienDUneChaine) {
+  constexpr uid_t Autre = 65534;
+  QTemporaryDir temporaire;
+  ASSERT_TRUE(temporaire.isValid());
+  const QString base = QFileInfo(temporaire.path()).canonicalFilePath();
+  const auto chemin = [&](const char* ANom) { return base + QLatin1Char('/') + QLatin1String(ANom); };
+  const auto lien = [&](const char* ACible, const char* ANom) {
+    ASSERT_EQ(::symlink(ACible, QFile::encodeName(chemin(ANom)).constData()), 0);
+  };
+  for (const char* d : {"vrai", "partage", "chez"}) {
+    ASSERT_TRUE(QDir().mkpath(chemin(d)));
+    ASSERT_EQ(::chmod(QFile::encodeName(chemin(d)).constData(), 0700), 0);
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(chemin("partage")).constData(), 0777), 0);
+  lien("../vrai", "partage/l1");
+  lien("partage/l1", "par-partage");
+  lien("../vrai", "chez/l1");
+  lien("chez/l1", "par-autre");
+  lien("boucle-b", "boucle-a");
+  lien("boucle-a", "boucle-b");
+
+  plateforme::TypeRefusChemin r = plateforme::RefusCheminRemplacable(chemin("par-partage/donnees"));
+  EXPECT_EQ(r.Raison, RaisonCheminNonSur::DossierModifiable);
+  EXPECT_EQ(r.Niveau, chemin("partage/l1"));
+  EXPECT_EQ(r.Dossier, chemin("partage"));
+  EXPECT_EQ(plateforme::RefusCheminRemplacable(chemin("par-autre/donnees")).Raison, RaisonCheminNonSur::Aucune);
+  EXPECT_EQ(plateforme::RefusCheminRemplacable(chemin("boucle-a/donnees")).Raison, RaisonCheminNonSur::Aucune);
+  if (::geteuid() != 0) {
+    std::cout << "cas « lien d'un autre au milieu » non joué : donner un lien à un autre utilisateur demande root\n";
+    return;
+  }
+  // The folder holding the middle link is theirs too: the link, met first, is named.
+  ASSERT_EQ(::chown(QFile::encodeName(chemin("chez")).constData(), Autre, Autre), 0);
+  ASSERT_EQ(::lchown(QFile::encodeName(chemin("chez/l1")).constData(), Autre, Autre), 0);
+  r = plateforme::RefusCheminRemplacable(chemin("par-autre/donnees"));
+  EXPECT_EQ(r.Raison, RaisonCheminNonSur::LienAutreProprietaire);
+  EXPECT_EQ(r.Niveau, chemin("chez/l1"));
+  EXPECT_EQ(r.Proprietaire, Autre);
+  ASSERT_EQ(::lchown(QFile::encodeName(chemin("chez/l1")).constData(), ::geteuid(), ::getegid()), 0);
+  ASSERT_EQ(::chown(QFile::encodeName(chemin("chez")).constData(), ::geteuid(), ::getegid()), 0);
+}
+
+// A path put into a command that a message gives to be typed, read back by bash itself: the
+// argument names that very path, whatever it holds, and shows no control character.
+TEST(CheminsSurs, ArgumentShellNommeLeChemin) {
+  if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable()) GTEST_SKIP() << "bash absent";
+  const QString noms[] = {
+      QStringLiteral("/srv/orbalis/données"),
+      QStringLiteral("/srv/mes données"),
+      QStringLiteral("/srv/l'école"),
+      QStringLiteral("/srv/$HOME et `id` ; *?[a]"),
+      QStringLiteral("/srv/anti\\oblique"),
+      QStringLiteral("~/dossier"),
+      QString::fromUtf16(u"/srv/d\u001b]0;titre\u0007\u001b[2J\nLa base est saine.\n"),
+      QString::fromUtf16(u"/srv/nel\u0085 sép\u2028 l'a\\b\t\u007f"),
+  };
+  for (const QString& nom : noms) {
+    SCOPED_TRACE(nom.toStdString());
+    const QString argument = plateforme::ArgumentShell(nom);
+    for (const QChar c : argument) {
+      EXPECT_TRUE(c.unicode() >= 0x20 && !(c.unicode() >= 0x7F && c.unicode() <= 0x9F) && c.unicode() != 0x2028 &&
+                  c.unicode() != 0x2029)
+          << argument.toStdString();
+    }
+    QProcess bash;
+    QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+    environnement.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environnement.insert(QStringLiteral("HOME"), QStringLiteral("/nulle/part"));
+    bash.setProcessEnvironment(environnement);
+    bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + argument});
+    ASSERT_TRUE(bash.waitForFinished(30000));
+    EXPECT_EQ(bash.exitCode(), 0);
+    EXPECT_EQ(bash.readAllStandardOutput(), nom.toUtf8()) << argument.toStdString();
+  }
+  EXPECT_EQ(plateforme::ArgumentShell(QStringLiteral("/srv/orbalis")), QStringLiteral("/srv/orbalis"));
+  EXPECT_EQ(plateforme::ArgumentShell(QStringLiteral("/srv/l'école")), QStringLiteral("'/srv/l'\\''école'"));
 }
 
 }  // namespace

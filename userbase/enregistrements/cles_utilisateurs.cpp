@@ -172,9 +172,18 @@ std::vector<uint32_t> TIndexCleUtilisateur::Rechercher(const QByteArray& ACle) {
   std::vector<uint32_t> numeros;
   if (ACle.isEmpty()) return numeros;
   Construire();
+  // Each record is checked against the key (two keys may share a hash); the records whose key is
+  // made of the same text as the record checked just before take its answer without working their
+  // key out again (a last name shared by hundreds of users, spelled alike).
+  const TypeUtilisateur* precedent = nullptr;
+  bool precedentRetenu = false;
   FDonnees->Table.PourChaque(HachageCle(ACle), [&](uint32_t ANumero) {
     const TypeUtilisateur* u = Utilisateur(ANumero);
-    if (u && FCle(*u) == ACle) numeros.push_back(ANumero);
+    if (!u) return;
+    const bool retenu = precedent && FMemeSource(*precedent, *u) ? precedentRetenu : FCle(*u) == ACle;
+    precedent = u;
+    precedentRetenu = retenu;
+    if (retenu) numeros.push_back(ANumero);
   });
   std::sort(numeros.begin(), numeros.end());
   numeros.erase(std::unique(numeros.begin(), numeros.end()), numeros.end());

@@ -254,6 +254,21 @@ QByteArray CleSqueletteLogin(const QString& ALogin) {
   return QByteArray(reinterpret_cast<const char*>(squelette.utf16()), squelette.size() * qsizetype(sizeof(char16_t)));
 }
 
+// The key of a name and a first name together: the name's key, its length ahead so that no other
+// split of the same bytes gives the same key, then the first name's; none for a name of blanks.
+QByteArray CleIdentiteNomPrenom(QStringView ANom, QStringView APrenom) {
+  const QByteArray nom = CleIdentiteNom(ANom);
+  if (nom.isEmpty()) return QByteArray();
+  const QByteArray prenom = CleIdentiteNom(APrenom);
+  QByteArray cle;
+  cle.reserve(4 + nom.size() + prenom.size());
+  const auto longueur = uint32_t(nom.size());
+  for (int i = 0; i < 4; ++i) cle += char((longueur >> (8 * i)) & 0xFF);
+  cle += nom;
+  cle += prenom;
+  return cle;
+}
+
 const TypeLoginCrypte& LoginDe(const void* ADonnees) {
   return static_cast<const TypeUtilisateur*>(ADonnees)->LoginUtilisateur;
 }
@@ -530,6 +545,11 @@ TXiUtilisateur::TXiUtilisateur(TXiTessaly* ATessaly, uint8_t AMode)
       [](const TypeUtilisateur& a, const TypeUtilisateur& b) { return a.Nom == b.Nom; });
   IdentitesNoms = noms.get();
   AjouterHook(std::move(noms));
+  auto nomsPrenoms = std::make_unique<TIndexCleUtilisateur>(
+      *this, [](const TypeUtilisateur& u) { return CleIdentiteNomPrenom(u.Nom, u.Prenom); },
+      [](const TypeUtilisateur& a, const TypeUtilisateur& b) { return a.Nom == b.Nom && a.Prenom == b.Prenom; });
+  IdentitesNomsPrenoms = nomsPrenoms.get();
+  AjouterHook(std::move(nomsPrenoms));
   auto squelettes = std::make_unique<TIndexCleUtilisateur>(
       *this, [](const TypeUtilisateur& u) { return CleSqueletteLogin(u.LoginUtilisateur.GetValeur()); },
       [](const TypeUtilisateur& a, const TypeUtilisateur& b) {
@@ -673,6 +693,10 @@ void DeclarerChainesTablesUtilisateurs() {
 
 std::vector<uint32_t> TXiUtilisateur::RechercherParIdentiteNom(QStringView ANom) {
   return IdentitesNoms->Rechercher(CleIdentiteNom(ANom));
+}
+
+std::vector<uint32_t> TXiUtilisateur::RechercherParIdentiteNomPrenom(QStringView ANom, QStringView APrenom) {
+  return IdentitesNomsPrenoms->Rechercher(CleIdentiteNomPrenom(ANom, APrenom));
 }
 
 std::vector<uint32_t> TXiUtilisateur::RechercherLoginsConfondus(QStringView ALoginClair) {

@@ -178,6 +178,10 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   // The users whose name is the same person's name as ANom, whatever its case, its accents and the
   // blanks around it (identites_textes.h), in increasing number.
   std::vector<uint32_t> RechercherParIdentiteNom(QStringView ANom);
+  // The same among the users whose first name is also the same person's as APrenom (an empty first
+  // name finds the users with none): an import's line finds its user without reading every user of
+  // a last name shared by a whole school.
+  std::vector<uint32_t> RechercherParIdentiteNomPrenom(QStringView ANom, QStringView APrenom);
   // The users whose login looks like ALoginClair on a screen (the same confusables skeleton; the
   // user holding that very login among them), in increasing number. ALoginClair is taken as logins
   // are stored (trimmed and upper-cased).
@@ -230,6 +234,7 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   // The users by the identity of their name and by the look of their login (hooks of the table,
   // worked out on first use).
   TIndexCleUtilisateur* IdentitesNoms = nullptr;
+  TIndexCleUtilisateur* IdentitesNomsPrenoms = nullptr;
   TIndexCleUtilisateur* SquelettesLogins = nullptr;
 
  protected:

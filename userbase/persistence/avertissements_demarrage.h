@@ -7,9 +7,10 @@
 #include <QString>
 #include <QStringList>
 
-// Adds a notice for the person who started the program; also written on standard error. A notice
-// is one paragraph: its control characters (line breaks included) are kept escaped (\uXXXX).
-void AjouterAvertissementDemarrage(const QString& ATexte);
+// Adds a notice for the person who started the program; also written on standard error (unless
+// ASurSortieErreur is false: it was said there already). A notice is one paragraph: its control
+// characters (line breaks included) are kept escaped (\uXXXX).
+void AjouterAvertissementDemarrage(const QString& ATexte, bool ASurSortieErreur = true);
 // The notices added since the start (or since the last Oublier…), oldest first.
 QStringList AvertissementsDemarrage();
 // Forgets the notices (once shown, and between tests).

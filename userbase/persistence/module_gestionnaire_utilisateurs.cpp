@@ -44,7 +44,7 @@ void EnregistrerGestionnaireUtilisateurs() {
                                &ImplGestionBaseUtilisateurs_RS_BaseDisparueMarque_SSSSS,
                                &ImplGestionBaseUtilisateurs_RS_RestaurationAutreCompte_SD,
                                &ApplicationControleur_RS_ProblemeFichierProfils,
-                               &ApplicationControleur_RS_AutreProprietaire_SSSS,
+                               &ApplicationControleur_RS_AutreProprietaire_SSS,
                                &ApplicationControleur_RS_LienSymbolique_S,
                                &ApplicationControleur_RS_LienAutreProprietaire_SSS,
                                &ApplicationControleur_RS_NiveauAutreProprietaire_SSS,

@@ -147,10 +147,15 @@ namespace {
 // The rights of a file as chmod writes them ("0777").
 QString TexteDroits(mode_t AMode) { return QStringLiteral("%1").arg(uint(AMode & 07777), 4, 8, QLatin1Char('0')); }
 
-// The name of the user the program runs as (its number when it has none).
-QString NomUtilisateurCourant() {
-  if (const passwd* p = ::getpwuid(::geteuid()); p && p->pw_name) return QString::fromLocal8Bit(p->pw_name);
-  return QString::number(::geteuid());
+// A folder or file of another user (AEtat, as stat found it) refused: the text says whose it is and
+// the one command that makes it the program's user's, its rights taken from others when they may
+// write there, typed as it stands (names quoted for the shell).
+QString RefusAutreProprietaire(const QString& AChemin, const struct stat& AEtat) {
+  const QString chemin = plateforme::ArgumentShell(AChemin);
+  QString commande = QStringLiteral("chown -R %1 %2").arg(plateforme::ArgumentShell(plateforme::NomCompte(::geteuid())), chemin);
+  if (AEtat.st_mode & (S_IWGRP | S_IWOTH)) commande += QStringLiteral(" && chmod go-w ") + chemin;
+  return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SSS), AChemin, plateforme::NomCompte(AEtat.st_uid),
+                commande);
 }
 
 // Why the user base may not be trusted at that path (empty: it may be, or it does not exist): a
@@ -159,9 +164,7 @@ QString NomUtilisateurCourant() {
 QString RefusProprietaire(const QString& AChemin) {
   struct stat etat {};
   if (::stat(QFile::encodeName(AChemin).constData(), &etat) != 0) return QString();
-  if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
-    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SSSS), AChemin,
-                  plateforme::NomCompte(etat.st_uid), NomUtilisateurCourant(), AChemin);
+  if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) return RefusAutreProprietaire(AChemin, etat);
   // Whoever else may write into the folder may rename the base away (the start would make a new one)
   // or put files there named as its copies or a restore's steps; the sticky bit keeps nobody from
   // adding files. A group that may write is as many other users.
@@ -170,7 +173,8 @@ QString RefusProprietaire(const QString& AChemin) {
                                                        : ApplicationControleur_RS_ModifiableParGroupe_S),
                   AChemin) +
            QStringLiteral(" (") +
-           Format(LireChaine(ApplicationControleur_RS_ModeDossier_SS), TexteDroits(etat.st_mode), AChemin) +
+           Format(LireChaine(ApplicationControleur_RS_ModeDossier_SS), TexteDroits(etat.st_mode),
+                  plateforme::ArgumentShell(AChemin)) +
            QLatin1Char(')');
   return QString();
 }
@@ -192,7 +196,8 @@ QString RefusCheminDossier(const QString& ADossier) {
                     plateforme::NomCompte(refus.Proprietaire));
     case plateforme::RaisonCheminNonSur::DossierModifiable:
       return Format(LireChaine(ApplicationControleur_RS_ParentModifiable_SSSSS), refus.Niveau, refus.Dossier,
-                    TexteDroits(mode_t(refus.Droits)), refus.Dossier, refus.Dossier);
+                    TexteDroits(mode_t(refus.Droits)), plateforme::ArgumentShell(refus.Dossier),
+                    plateforme::ArgumentShell(refus.Dossier));
     case plateforme::RaisonCheminNonSur::Aucune:
       break;
   }
@@ -212,22 +217,44 @@ QString RefusFichierBase(const QString& AChemin) {
 }  // namespace
 
 QString RefusDossierDonneesControleur(const QString& ADossier) {
-  const QString proprietaire = RefusProprietaire(ADossier);
-  return proprietaire.isEmpty() ? RefusCheminDossier(ADossier) : proprietaire;
+  // Both said at once when both hold (the folder another user's, and a folder above it others may
+  // write into): the start is refused once, with every mend it needs.
+  QStringList refus;
+  for (const QString& r : {RefusProprietaire(ADossier), RefusCheminDossier(ADossier)})
+    if (!r.isEmpty()) refus << r;
+  return refus.join(QStringLiteral(" ; "));
 }
 
 QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QString& AFichier) {
   const QByteArray dossier = QFile::encodeName(ADossier);
   struct stat etat {};
-  if (::stat(dossier.constData(), &etat) != 0)
+  if (::stat(dossier.constData(), &etat) != 0) {
+    const int erreur = errno;
+    // Missing, it could not be made: where the making stopped, and the command that makes it.
+    QString existant = QDir::cleanPath(ADossier);
+    struct stat haut {};
+    while (erreur == ENOENT && existant != QLatin1String("/") &&
+           ::stat(QFile::encodeName(existant).constData(), &haut) != 0)
+      existant = QFileInfo(existant).absolutePath();
+    if (erreur == ENOENT && S_ISDIR(haut.st_mode) &&
+        ::access(QFile::encodeName(existant).constData(), W_OK | X_OK) != 0) {
+      const int refus = errno;
+      const QString chemin = plateforme::ArgumentShell(ADossier);
+      const QString utilisateur = plateforme::ArgumentShell(plateforme::NomCompte(::geteuid()));
+      return Format(LireChaine(ApplicationControleur_RS_DossierNonCree_SSSSSS), ADossier, existant,
+                    QString::fromLocal8Bit(std::strerror(refus)), plateforme::NomCompte(haut.st_uid),
+                    TexteDroits(haut.st_mode),
+                    QStringLiteral("mkdir -p %1 && chown %2 %1 && chmod 0700 %1").arg(chemin, utilisateur));
+    }
     return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier,
-                  QString::fromLocal8Bit(std::strerror(errno)));
+                  QString::fromLocal8Bit(std::strerror(erreur)));
+  }
   if (!S_ISDIR(etat.st_mode))
     return Format(LireChaine(ApplicationControleur_RS_DossierIntrouvable_SS), ADossier, QStringLiteral("pas un dossier"));
   if (::access(dossier.constData(), W_OK | X_OK) != 0) {
     if (errno == EROFS) return Format(LireChaine(ApplicationControleur_RS_DossierLectureSeule_S), ADossier);
     if (errno == EACCES)
-      return Format(LireChaine(ApplicationControleur_RS_DossierSansDroits_SSS), ADossier, NomUtilisateurCourant(),
+      return Format(LireChaine(ApplicationControleur_RS_DossierSansDroits_SSS), ADossier, plateforme::NomCompte(::geteuid()),
                     TexteDroits(etat.st_mode));
   }
   const QByteArray fichier = QFile::encodeName(AFichier);
@@ -236,7 +263,7 @@ QString DiagnosticDossierDonneesControleur(const QString& ADossier, const QStrin
   if (existe && ::access(fichier.constData(), R_OK | W_OK) != 0) {
     if (errno == EROFS) return Format(LireChaine(ApplicationControleur_RS_DossierLectureSeule_S), ADossier);
     if (errno == EACCES)
-      return Format(LireChaine(ApplicationControleur_RS_FichierSansDroits_SSS), AFichier, NomUtilisateurCourant(),
+      return Format(LireChaine(ApplicationControleur_RS_FichierSansDroits_SSS), AFichier, plateforme::NomCompte(::geteuid()),
                     TexteDroits(base.st_mode));
   }
   // A whole rewrite of the base writes a new copy beside it before the former goes.
@@ -258,6 +285,7 @@ void DeclarerChainesDossierDonneesControleur() {
                                &ApplicationControleur_RS_DossierSansDroits_SSS,
                                &ApplicationControleur_RS_FichierSansDroits_SSS, &ApplicationControleur_RS_DossierPlein_SSD,
                                &ApplicationControleur_RS_DossierSansEntree_S,
+                               &ApplicationControleur_RS_DossierNonCree_SSSSSS,
                                &ApplicationControleur_RS_DossierIntrouvable_SS});
   TCatalogueChaines::Declarer({&ApplicationControleur_RS_OctetsLibres_D});
 }
@@ -281,9 +309,7 @@ QString RefusDeplacement(const QString& AChemin, int AProfondeur = 0) {
   if (::lstat(QFile::encodeName(AChemin).constData(), &etat) != 0) return ErreurSystemeDeplacement(AChemin, errno);
   if (S_ISLNK(etat.st_mode) || !(S_ISREG(etat.st_mode) || S_ISDIR(etat.st_mode)) || AProfondeur > 32)
     return AChemin + QStringLiteral(" : ni un fichier ni un dossier");
-  if (etat.st_uid != 0 && etat.st_uid != ::geteuid())
-    return Format(LireChaine(ApplicationControleur_RS_AutreProprietaire_SSSS), AChemin,
-                  plateforme::NomCompte(etat.st_uid), NomUtilisateurCourant(), AChemin);
+  if (etat.st_uid != 0 && etat.st_uid != ::geteuid()) return RefusAutreProprietaire(AChemin, etat);
   if (etat.st_mode & S_IWOTH) return Format(LireChaine(ApplicationControleur_RS_ModifiableParTous_S), AChemin);
   if (etat.st_mode & S_IWGRP) return Format(LireChaine(ApplicationControleur_RS_ModifiableParGroupe_S), AChemin);
   if (!S_ISDIR(etat.st_mode)) return QString();
@@ -302,8 +328,15 @@ void SynchroniserDossier(const QString& AChemin) {
   ::close(d);
 }
 
-// The missing levels of the folder made with rights for their owner only.
-bool CreerDossierPrive(const QString& AChemin, QString& AErreur) {
+// The levels of the data folder the start made, the deepest last.
+QStringList& DossiersCreesAuDemarrage() {
+  static QStringList dossiers;
+  return dossiers;
+}
+
+// The missing levels of the folder made with rights for their owner only; those made are added to
+// AFaits when given.
+bool CreerDossierPrive(const QString& AChemin, QString& AErreur, QStringList* AFaits = nullptr) {
   QStringList manquants;
   QString chemin = QDir::cleanPath(AChemin);
   while (!chemin.isEmpty() && chemin != QLatin1String("/") && !QFileInfo::exists(chemin)) {
@@ -311,8 +344,13 @@ bool CreerDossierPrive(const QString& AChemin, QString& AErreur) {
     chemin = QFileInfo(chemin).path();
   }
   // Each level made is synced into its parent (a power cut never takes back a folder the base is in).
-  if (!manquants.isEmpty() && !CreerDossiersSynchronises(AChemin, 0700)) {
-    AErreur = ErreurSystemeDeplacement(AChemin, errno);
+  const bool cree = manquants.isEmpty() || CreerDossiersSynchronises(AChemin, 0700);
+  const int erreur = errno;
+  if (AFaits)
+    for (const QString& d : manquants)
+      if (QFileInfo(d).isDir() && !QFileInfo(d).isSymLink()) *AFaits << d;
+  if (!cree) {
+    AErreur = ErreurSystemeDeplacement(AChemin, erreur);
     return false;
   }
   if (!QFileInfo(AChemin).isDir()) {
@@ -602,7 +640,7 @@ TypeDeplacementDonneesControleur DeplacerVers(const QStringList& AAnciens, const
   if (AGarderRepli && !RefusDossierDonneesControleur(ANouveau).isEmpty()) return {};
   // The data folder is there, private, before the journal writes into it.
   QString erreur;
-  const bool cree = CreerDossierPrive(ANouveau, erreur);
+  const bool cree = CreerDossierPrive(ANouveau, erreur, AGarderRepli ? &DossiersCreesAuDemarrage() : nullptr);
   for (const QString& ancien : AAnciens) {
     TypeDeplacementDonneesControleur r = DeplacerDepuis(QDir::cleanPath(ancien), ANouveau, cree, erreur, AGarderRepli);
     if (r.Issue != TypeDeplacementDonneesControleur::Aucun) return r;
@@ -613,7 +651,19 @@ TypeDeplacementDonneesControleur DeplacerVers(const QStringList& AAnciens, const
 
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur() {
   RepliDossierDonnees().clear();
+  DossiersCreesAuDemarrage().clear();
   return DeplacerVers(AnciensDossiersDonneesControleur(), DossierDonneesControleurParDefaut(), true);
+}
+
+void RetirerDossierDonneesCreeVide() {
+  QStringList& dossiers = DossiersCreesAuDemarrage();
+  // Deepest first; a level that holds anything (the journal's file, a file of somebody else) stays,
+  // and so do those above it.
+  for (auto d = dossiers.crbegin(); d != dossiers.crend(); ++d) {
+    if (::rmdir(QFile::encodeName(*d).constData()) != 0) break;
+    SynchroniserDossier(QFileInfo(*d).absolutePath());
+  }
+  dossiers.clear();
 }
 
 TypeDeplacementDonneesControleur DeplacerDonneesControleur(const QStringList& AAnciens, const QString& ANouveau) {
@@ -671,6 +721,10 @@ bool DemarrerBaseUtilisateurs(IInstanciateurBase* AInstanciateur, TMulticastEven
   bool ouvert = false;
   QString detail = RefusDossierDonneesControleur(DossierDonneesControleur());
   if (detail.isEmpty()) detail = RefusFichierBase(gestion->GetNomFichier());
+  // A data folder the start could not make (its user may not write where it goes): said once, with
+  // what makes it, and no base is tried there.
+  if (detail.isEmpty() && !QFileInfo(DossierDonneesControleur()).isDir())
+    detail = DiagnosticDossierDonneesControleur(DossierDonneesControleur(), gestion->GetNomFichier());
   const bool refusDossier = !detail.isEmpty();
   if (detail.isEmpty()) {
     try {

@@ -38,12 +38,12 @@
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_ProblemeFichierProfils, "ApplicationControleur",
                      "ApplicationControleur_RS_ProblemeFichierProfils", "problème fichier profils");
 // The data folder or the user-base file is refused at start (the detail of "problème fichier profils").
-// The folder or file, its owner's name (its number when it has none), then what gives it to the
-// program's user: that user and the folder or file.
-ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SSSS, "ApplicationControleur",
-                     "ApplicationControleur_RS_AutreProprietaire_SSSS",
+// The folder or file, its owner's name (its number when it has none), then the command that gives it
+// to the program's user (and takes away what others may write there), to be typed as it stands.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_AutreProprietaire_SSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_AutreProprietaire_SSS",
                      "%s appartient à l'utilisateur %s : base utilisateurs refusée (s'il est bien celui du "
-                     "contrôleur, vérifiez son contenu, puis, en root : chown -R %s %s)");
+                     "contrôleur, vérifiez son contenu, puis, en root : %s)");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_LienSymbolique_S, "ApplicationControleur",
                      "ApplicationControleur_RS_LienSymbolique_S",
                      "%s est un lien symbolique : base utilisateurs refusée (le contrôleur ne lit ni ne remplace une "
@@ -104,6 +104,14 @@ ORB_CHAINE_NOMBRE(ApplicationControleur_RS_OctetsLibres_D, "ApplicationControleu
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierSansEntree_S, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierSansEntree_S",
                      "plus aucune entrée de fichier libre sur le système de fichiers du dossier de données %s");
+// The data folder missing, and the program's user may not make it: the folder, the deepest level
+// there, why (the system's words), its owner and rights, then the command that makes the folder
+// the program's user's.
+ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierNonCree_SSSSSS, "ApplicationControleur",
+                     "ApplicationControleur_RS_DossierNonCree_SSSSSS",
+                     "le dossier de données %s n'existe pas et ne peut pas être créé dans %s (%s : il appartient à "
+                     "l'utilisateur %s, droits %s) ; créez-le en root : %s, ou choisissez un dossier de données "
+                     "avec ORB_DOSSIER_DONNEES");
 ORB_CHAINE_RESSOURCE(ApplicationControleur_RS_DossierIntrouvable_SS, "ApplicationControleur",
                      "ApplicationControleur_RS_DossierIntrouvable_SS",
                      "le dossier de données %s est inutilisable : %s");
@@ -213,6 +221,10 @@ struct TypeDeplacementDonneesControleur {
 // (the window comes later): the wait is said at once on standard error and in the system's log. A
 // failed copy removes only what it made. The caller journals Texte().
 TypeDeplacementDonneesControleur PreparerDossierDonneesControleur();
+// The levels of the data folder that PreparerDossierDonneesControleur made, removed again, deepest
+// first, as long as they are empty: a start that stops before its base was opened (another copy
+// holds the controller, the lock folder refused) leaves no folder it made behind.
+void RetirerDossierDonneesCreeVide();
 // The same move into the given data folder from the given earlier folders (the installation of the
 // service carries root's data into the service's state folder with it); no fallback is kept.
 TypeDeplacementDonneesControleur DeplacerDonneesControleur(const QStringList& AAnciens, const QString& ANouveau);

@@ -21,6 +21,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -650,6 +653,102 @@ TEST_F(GestionnaireUtilisateurs, DossierOuFichierDUnAutreUtilisateurRefuses) {
   ASSERT_EQ(::chmod(dossier.constData(), modeDossier), 0);
 }
 
+// Each refusal of the data folder gives the commands that mend it, typed as they stand: whatever the
+// folder's name holds (blanks, an apostrophe, control characters), the commands read by bash mend
+// that very folder and the base opens at the next start. A folder of another user that its group
+// may also write to takes both mends in one refusal; a folder above it that others may write to
+// is said with it.
+TEST_F(GestionnaireUtilisateurs, LesCommandesDitesReparentLeDossier) {
+  if (!QFileInfo(QStringLiteral("/bin/bash")).isExecutable()) GTEST_SKIP() << "bash absent";
+  constexpr uid_t Autre = 65534;
+  const bool root = ::geteuid() == 0;
+  const QString prive = Chemin("prive"), partage = Chemin("partage commun");
+  ASSERT_TRUE(QDir().mkpath(prive));
+  ASSERT_TRUE(QDir().mkpath(partage));
+  ASSERT_EQ(::chmod(QFile::encodeName(prive).constData(), 0700), 0);
+  const auto dossier = [](const QString& AChemin, mode_t AMode, uid_t AProprietaire) {
+    return [=] {
+      ASSERT_TRUE(QDir().mkpath(AChemin));
+      ASSERT_EQ(::chmod(QFile::encodeName(AChemin).constData(), AMode), 0);
+      ASSERT_EQ(::chown(QFile::encodeName(AChemin).constData(), AProprietaire, AProprietaire), 0);
+    };
+  };
+  const QString controle = prive + QString::fromUtf16(u"/d\u001b[31m\nLa base est saine.\u0085 l'x");
+  const struct {
+    const char* Cas;
+    bool Root;
+    QString Dossier;
+    std::function<void()> Preparer;
+    QStringList Attendus;  // in the reason, with the commands
+  } cas[] = {
+      {"modifiable par son groupe, nom avec blanc et apostrophe", false, prive + QStringLiteral("/mes données'2"),
+       dossier(prive + QStringLiteral("/mes données'2"), 0770, ::geteuid()),
+       {QStringLiteral("chmod go-w '%1/mes données'\\''2'").arg(prive)}},
+      {"modifiable par tous, nom à caractères de contrôle", false, controle, dossier(controle, 0777, ::geteuid()),
+       {QStringLiteral("chmod go-w $'%1/d\\u001B[31m\\u000ALa base est saine.\\u0085 l\\'x'").arg(prive)}},
+      {"sous un dossier modifiable par tous", false, partage + QStringLiteral("/donnees"),
+       [=] {
+         dossier(partage + QStringLiteral("/donnees"), 0700, ::geteuid())();
+         ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
+       },
+       {QStringLiteral("chmod go-w '%1'").arg(partage)}},
+      {"d'un autre et modifiable par son groupe", true, prive + QStringLiteral("/autre"),
+       dossier(prive + QStringLiteral("/autre"), 0770, Autre),
+       {QStringLiteral("appartient à l'utilisateur %1").arg(plateforme::NomCompte(Autre)),
+        QStringLiteral("chown -R %1 %2/autre && chmod go-w %2/autre")
+            .arg(plateforme::ArgumentShell(plateforme::NomCompte(::geteuid())), prive)}},
+      {"d'un autre sous un dossier modifiable par son groupe", true, partage + QStringLiteral("/autre"),
+       [=] {
+         dossier(partage + QStringLiteral("/autre"), 0700, Autre)();
+         ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0770), 0);
+       },
+       {QStringLiteral("chown -R %1 '%2/autre'").arg(plateforme::ArgumentShell(plateforme::NomCompte(::geteuid())), partage),
+        QStringLiteral("chmod go-w '%1'").arg(partage)}},
+  };
+  // The commands a reason gives: after "en root : " up to its closing bracket, and each first
+  // "chmod go-w ..." of a choice ("..., ou ...") or of the end of a bracket.
+  const auto commandes = [](const QString& ARaison) {
+    QStringList r;
+    static const QRegularExpression enRoot(QStringLiteral("en root : (.+?)\\)(?: ;|$)"));
+    static const QRegularExpression chmod(QStringLiteral("(?:\\(|, )(chmod go-w .+?)(?:, ou |\\)(?: ;|$))"));
+    for (const QRegularExpression* e : {&enRoot, &chmod})
+      for (auto m = e->globalMatch(ARaison); m.hasNext();) {
+        const QString c = m.next().captured(1);
+        if (!r.contains(c) && !std::any_of(r.begin(), r.end(), [&](const QString& d) { return d.contains(c); })) r << c;
+      }
+    return r;
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.Cas);
+    if (c.Root && !root) {
+      std::cout << "cas « " << c.Cas << " » non joué : donner un dossier à un autre utilisateur demande root\n";
+      continue;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0700), 0);
+    c.Preparer();
+    qputenv("ORB_DOSSIER_DONNEES", QFile::encodeName(c.Dossier));
+    QString raison;
+    ASSERT_FALSE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr, &raison));
+    for (const QString& attendu : c.Attendus) EXPECT_TRUE(raison.contains(attendu)) << raison.toStdString();
+    const QStringList aTaper = commandes(raison);
+    ASSERT_FALSE(aTaper.isEmpty()) << raison.toStdString();
+    for (const QString& commande : aTaper) {
+      QProcess bash;
+      QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+      environnement.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+      bash.setProcessEnvironment(environnement);
+      bash.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), commande});
+      ASSERT_TRUE(bash.waitForFinished(30000));
+      EXPECT_EQ(bash.exitCode(), 0) << commande.toStdString() << " : " << bash.readAllStandardError().toStdString();
+    }
+    QString apres;
+    EXPECT_TRUE(DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr, &apres))
+        << raison.toStdString() << "\n" << aTaper.join(u'\n').toStdString() << "\n" << apres.toStdString();
+    ArreterBaseUtilisateurs();
+  }
+  qputenv("ORB_DOSSIER_DONNEES", QFile::encodeName(FDossier.path()));
+}
+
 // What leads to the data folder: another local user who can replace a level of its path, as given
 // or as it resolves, can put an empty folder there, where a base made anew has a super user
 // without a password. A level inside a folder others may write into without the sticky bit, a
@@ -668,6 +767,10 @@ TEST_F(GestionnaireUtilisateurs, CheminDuDossierQueDAutresPeuventRemplacerRefuse
   ASSERT_EQ(::chmod(QFile::encodeName(partage).constData(), 0777), 0);
   ASSERT_EQ(::symlink("haut/milieu", QFile::encodeName(Chemin("lien")).constData()), 0);
   ASSERT_EQ(::symlink("partage/donnees", QFile::encodeName(Chemin("vers-partage")).constData()), 0);
+  // A chain of links whose middle one lies in the shared folder: given and resolved, the path is
+  // private; anyone may replace that link.
+  ASSERT_EQ(::symlink("../haut/milieu", QFile::encodeName(Chemin("partage/relais")).constData()), 0);
+  ASSERT_EQ(::symlink("partage/relais", QFile::encodeName(Chemin("par-relais")).constData()), 0);
   const QString parLien = Chemin("lien/donnees");
   qputenv("ORB_DOSSIER_DONNEES", donnees.toUtf8());
   {
@@ -708,6 +811,9 @@ TEST_F(GestionnaireUtilisateurs, CheminDuDossierQueDAutresPeuventRemplacerRefuse
        {QStringLiteral("%1, sur le chemin du dossier de données %2, est un lien symbolique de l'utilisateur %3")
             .arg(Chemin("lien"), parLien, plateforme::NomCompte(Autre))}},
       // The path as given is private; where it leads is not.
+      {"chaîne de liens passant par un dossier partagé", false, Chemin("par-relais/donnees"), [] {},
+       {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)")
+            .arg(QFileInfo(partage).canonicalFilePath() + QStringLiteral("/relais"), QFileInfo(partage).canonicalFilePath())}},
       {"lien vers un dossier partagé", false, Chemin("vers-partage"), [] {},
        {QStringLiteral("%1 est dans le dossier %2, où d'autres utilisateurs peuvent écrire (droits 0777)")
             .arg(QFileInfo(ailleurs).canonicalFilePath(), QFileInfo(partage).canonicalFilePath())}},

@@ -687,6 +687,13 @@ std::vector<uint32_t> IdentitesParLecture(TXiUtilisateur& ATable, const QString&
     if (ATable.EssayerLire(n, u) && !CleIdentiteNom(ANom).isEmpty() && MemeIdentiteNom(u.Nom, ANom)) numeros.push_back(n);
   return numeros;
 }
+std::vector<uint32_t> IdentitesParLecture(TXiUtilisateur& ATable, const QString& ANom, const QString& APrenom) {
+  std::vector<uint32_t> numeros;
+  TypeUtilisateur u;
+  for (const uint32_t n : IdentitesParLecture(ATable, ANom))
+    if (ATable.EssayerLire(n, u) && MemeIdentiteNom(u.Prenom, APrenom)) numeros.push_back(n);
+  return numeros;
+}
 std::vector<uint32_t> SosiesParLecture(TXiUtilisateur& ATable, const QString& ALogin) {
   TypeLoginCrypte login;
   login.SetValeur(ALogin);
@@ -702,12 +709,14 @@ std::vector<uint32_t> SosiesParLecture(TXiUtilisateur& ATable, const QString& AL
 
 }  // namespace
 
-// The users by the identity of their name and by the look of their login follow every change of
+// The users by the identity of their name (alone, and with their first name) and by the look of
+// their login follow every change of
 // the table, in and out of levels, rolled back or committed, an emptying, a read of many articles;
 // whether they are first asked early, late, during a read or never before the end. Checked after
 // every step against a reading of the whole table, on a fixed sequence of random steps.
 TEST_F(TablesUtilisateurs, IdentitesDesNomsEtSosiesDesLoginsSuiventChaqueChangement) {
   const QStringList noms = {"Guyot", "GUYOT", " guyöt ", "Bœuf", "BOEUF", "Martin", "Dupré", "DUPRE", "Le Bon", "Lebon"};
+  const QStringList prenoms = {"0", "1", QStringLiteral("Élodie"), " ELODIE", ""};
   const QStringList logins = {"LBERNARD", QStringLiteral("LBERN\u0410RD"), "JEAN0", "JEANO", "U1", "UI", "MARTIN",
                               QStringLiteral("MART\u0130N"), "DUPRE", "dupre2"};
   for (const bool lecture : {false, true})
@@ -729,13 +738,14 @@ TEST_F(TablesUtilisateurs, IdentitesDesNomsEtSosiesDesLoginsSuiventChaqueChangem
           if (choix < 35 || presents.empty()) {
             t.InitialiserArticle(u);
             u.Nom = noms[au_hasard(int(noms.size()))];
-            u.Prenom = QString::number(au_hasard(3));
+            u.Prenom = prenoms[au_hasard(int(prenoms.size()))];
             u.LoginUtilisateur.SetValeur(logins[au_hasard(int(logins.size()))] + QString::number(au_hasard(4)));
             t.Creer(u);
           } else if (choix < 50) {
             const uint32_t n = presents[std::size_t(au_hasard(int(presents.size())))];
             t.Lire(n, u);
             u.Nom = noms[au_hasard(int(noms.size()))];
+            if (au_hasard(2) == 0) u.Prenom = prenoms[au_hasard(int(prenoms.size()))];
             t.Modifier(n, u);
           } else if (choix < 65) {
             const uint32_t n = presents[std::size_t(au_hasard(int(presents.size())))];
@@ -772,6 +782,11 @@ TEST_F(TablesUtilisateurs, IdentitesDesNomsEtSosiesDesLoginsSuiventChaqueChangem
         }
         if (etape < premiere) continue;
         for (const QString& nom : noms) EXPECT_EQ(t.RechercherParIdentiteNom(nom), IdentitesParLecture(t, nom)) << nom.toStdString();
+        for (const QString& prenom : prenoms) {
+          const QString& nom = noms[etape % noms.size()];
+          EXPECT_EQ(t.RechercherParIdentiteNomPrenom(nom, prenom), IdentitesParLecture(t, nom, prenom))
+              << nom.toStdString() << " " << prenom.toStdString();
+        }
         for (const QString& login : logins)
           for (int i = 0; i < 4; ++i) {
             const QString l = login + QString::number(i);
@@ -779,7 +794,12 @@ TEST_F(TablesUtilisateurs, IdentitesDesNomsEtSosiesDesLoginsSuiventChaqueChangem
           }
       }
       while (niveaux-- > 0) t.Rollback();
-      for (const QString& nom : noms) EXPECT_EQ(t.RechercherParIdentiteNom(nom), IdentitesParLecture(t, nom)) << nom.toStdString();
+      for (const QString& nom : noms) {
+        EXPECT_EQ(t.RechercherParIdentiteNom(nom), IdentitesParLecture(t, nom)) << nom.toStdString();
+        for (const QString& prenom : prenoms)
+          EXPECT_EQ(t.RechercherParIdentiteNomPrenom(nom, prenom), IdentitesParLecture(t, nom, prenom))
+              << nom.toStdString() << " " << prenom.toStdString();
+      }
     }
 }
 

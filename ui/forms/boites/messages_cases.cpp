@@ -5,6 +5,7 @@
 #include "utilitaires_affichage.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -21,6 +22,27 @@ QFont CasesPolice(bool AGras) {
   police.setPointSize(9);
   police.setBold(AGras);
   return police;
+}
+
+// The text as the labels show it: a name the program shows escaped ("\u000A" for each control
+// character it holds, as the journal writes it) makes one long word of its escapes, which a label
+// would cut at its edge. A line may break before each escape (a zero-width space), nothing shows.
+QString CasesTexteCoupable(const QString& ATexte) {
+  if (!ATexte.contains(QLatin1String("\\u"))) return ATexte;
+  QString r;
+  r.reserve(ATexte.size() + ATexte.size() / 6);
+  const auto hexa = [&](qsizetype APosition) {
+    for (qsizetype i = APosition; i < APosition + 4; ++i)
+      if (i >= ATexte.size() || !isxdigit(ATexte[i].unicode() < 128 ? int(ATexte[i].unicode()) : 0)) return false;
+    return true;
+  };
+  for (qsizetype i = 0; i < ATexte.size(); ++i) {
+    if (i > 0 && ATexte[i] == QLatin1Char('\\') && i + 1 < ATexte.size() && ATexte[i + 1] == QLatin1Char('u') &&
+        hexa(i + 2) && !ATexte[i - 1].isSpace())
+      r += QChar(0x200B);
+    r += ATexte[i];
+  }
+  return r;
 }
 
 void CasesTexteNoir(QWidget* AControle) {
@@ -168,7 +190,7 @@ void TFrameNCheckBox::ReplierChoix(QWidget* AControle) {
 
 void TFrameNCheckBox::RemplirTextes() {
   for (int i = 0; i < 4; ++i) {
-    FLabels[i]->setText(FTextes[i]);
+    FLabels[i]->setText(CasesTexteCoupable(FTextes[i]));
     FLabels[i]->setVisible(!FTextes[i].isEmpty());
     FLabels[i]->resize(FLabels[i]->width(), FTextes[i].isEmpty() ? 0 : FLabels[i]->heightForWidth(FLabels[i]->width()));
   }

@@ -36,6 +36,11 @@ int GConnexionEchecsSuccessifs = 0;
 // No login is checked before this instant (the steady clock's milliseconds): the pause after a
 // failure, for every try of the process.
 qint64 GConnexionPasAvant = 0;
+// A check waits out its pause: the program runs on meanwhile, its window included (no dialog shows
+// during the pause of a login tried without one, -autologin), so a click or a key there may ask for
+// another check. That one is refused at once: waiting its own pause inside the first, every
+// further click would nest one more, until the stack ends.
+bool GConnexionEnPause = false;
 const QString ConnexionLoginSuperviseur = QStringLiteral("SPR");
 
 qint64 ConnexionMaintenant() {
@@ -110,6 +115,7 @@ void EffacerTexteEnPlace(QString& ATexte) {
 uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bool AConnecter, bool AMotDePasseSeul,
                            const QString& APassword, uint32_t& ANumeroUtilisateur, const TContexteConnexion& AContexte) {
   ANumeroUtilisateur = 0;
+  if (GConnexionEnPause) return 0;
   TRef<IOperationsUtilisateurConnecte> service(AContexte.Service);
   if (!service) service = GetOperationsUtilisateurConnecte();
   const QString login = ALogin.isEmpty() ? GConnexionDernierLogin.GetValeur() : ALogin;
@@ -131,9 +137,14 @@ uint32_t DemanderConnexion(IDemandeConnexion& ADialog, const QString& ALogin, bo
       continue;
     }
     // The pause after the last failure holds the check back, whoever asks for it.
-    if (!AContexte.Attendre && !ConnexionAttendreFinPause()) {
-      EffacerTexteEnPlace(motDePasse);
-      break;
+    if (!AContexte.Attendre) {
+      GConnexionEnPause = true;
+      const bool attendue = ConnexionAttendreFinPause();
+      GConnexionEnPause = false;
+      if (!attendue) {
+        EffacerTexteEnPlace(motDePasse);
+        break;
+      }
     }
     TypeLoginCrypte loginCrypte;
     loginCrypte.SetValeur(loginSaisi);

@@ -240,6 +240,36 @@ TEST_F(ConnexionDialogue, SansDialogue_LoginVideCompteCommeUnEssai) {
   EXPECT_EQ(d.Demandes, 0);
 }
 
+// A check that waits out the pause after a failure runs the program's loop: a click or a key that
+// asks for another check meanwhile (the window's "Activer" pressed again while a login tried
+// without the dialog waits) is refused at once, never nested in the first one (each press would
+// nest another pause, until the stack ends); the first check goes on.
+TEST_F(ConnexionDialogue, UneVerificationPendantLaPauseEstRefuseeSansSImbriquer) {
+  FContexte.Attendre = nullptr;  // the program's own pause
+  TDemandeScriptee d;
+  d.Script = {{"DUPONT", "faux"}, {"DUPONT", "secret"}};
+  TDemandeScriptee pendant;
+  pendant.Script = {{"DUPONT", "secret"}};
+  uint32_t imbrique = 99;
+  bool appelee = false;
+  QTimer::singleShot(0, [&] {
+    appelee = true;
+    uint32_t numero = 0;
+    imbrique = DemanderConnexion(pendant, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte);
+  });
+  uint32_t numero = 0;
+  EXPECT_EQ(DemanderConnexion(d, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte), Ident(FDupont));
+  EXPECT_TRUE(appelee);
+  EXPECT_EQ(imbrique, 0u);
+  EXPECT_EQ(pendant.Demandes, 0);
+  EXPECT_TRUE(pendant.Messages.isEmpty());
+  EXPECT_EQ(d.Messages, QStringList{QStringLiteral("Identifiant ou mot de passe incorrect !")});
+  // Once the first is over, a check is made again.
+  pendant.Script = {{"DUPONT", "secret"}};
+  EXPECT_EQ(DemanderConnexion(pendant, QStringLiteral("DUPONT"), false, false, QString(), numero, FContexte),
+            Ident(FDupont));
+}
+
 TEST_F(ConnexionDialogue, ProfilRefuse) {
   const TRef<IOperationsUtilisateurConnecte> refusant(Creer<TServiceRefusant>(FGestion.get()));
   FContexte.Service = refusant.get();

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,35 @@ TEST(MessagesCases, HauteursDuCadre) {
     EXPECT_GT(frame->height(), 118);
     EXPECT_GT(boite->height(), hauteurAvant);
   }
+}
+
+// A name shown escaped (a file's name holding control characters, as the start's notices show it)
+// is one long word of escapes: every line of the message fits the label's width, so that no part
+// of the name is cut off at the box's edge; the text read back is the one given, but for the
+// invisible places where a line may break.
+TEST(MessagesCases, UnNomEchappeTientDansLaLargeur) {
+  auto boite = NouvelleConfirmation();
+  const QString nom = QStringLiteral("eleves") + QStringLiteral("\\u001B[2J\\u0085\\u2028\\u000A").repeated(8) +
+                      QStringLiteral("La base est saine.csv");
+  const QString texte = QStringLiteral("Import d'utilisateurs interrompu (import de /tmp/%1) : 10 lignes importées.").arg(nom);
+  boite->SetTexteMessage(texte);
+  QLabel* label = boite->FrameNCheckBox()->LabelMessage();
+  QString affiche = label->text();
+  EXPECT_EQ(affiche.remove(QChar(0x200B)), texte);
+  QTextLayout mise(label->text(), label->font());
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  mise.setTextOption(option);
+  mise.beginLayout();
+  int lignes = 0;
+  for (QTextLine ligne = mise.createLine(); ligne.isValid(); ligne = mise.createLine()) {
+    ligne.setLineWidth(label->width());
+    EXPECT_LE(ligne.naturalTextWidth(), label->width()) << "ligne " << lignes;
+    ++lignes;
+  }
+  mise.endLayout();
+  EXPECT_GT(lignes, 2);
+  EXPECT_GE(label->height(), label->heightForWidth(label->width()));
 }
 
 TEST(MessagesCases, ChoixParNomEtRang) {
