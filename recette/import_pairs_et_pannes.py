@@ -17,15 +17,21 @@ independent peer) creates users while it runs.
    import's wait window is painted while the import runs, and the base read back holds the file's
    lines and the peer's users. (How long the peers waited is measured by the benchmark,
    bench_import_utilisateurs ImportAvecPairs, not here.)
-3. Twice: the peer's creation answered, the process killed (SIGKILL) at once. The base read back
+3. A data server that only listens counts the user-change orders it is sent while a file of 20,000
+   users is imported and the peer creates five users, renames each, changes each one's password
+   and deletes two, between the import's batches: one order per change made (a user created and
+   changed three times by the import is one change), as many deletions as were made, none after
+   the last (a planning made at the end is announced after all of them); the base holds the file's
+   lines and the peer's users.
+4. Twice: the peer's creation answered, the process killed (SIGKILL) at once. The base read back
    holds every user the peer was told created, and the imported users are the file's first lines,
    whole. At the next start a box (and the import journal) says that the import was cut, with its
    file and the lines it kept, which are those the base holds.
-4. The disk fills up while the import runs and the peer works: the peer's call that meets it is
+5. The disk fills up while the import runs and the peer works: the peer's call that meets it is
    refused, and the window's box says "Disque plein", how many lines went in and after which line
    nothing was kept; the journal says the same; the base read back holds exactly those lines and
    every user the peer was told created.
-5. Every sync of the base fails while the import runs: the program stops by itself with status 74,
+6. Every sync of the base fails while the import runs: the program stops by itself with status 74,
    the journal and standard error saying why and what the import kept; the base reads back with
    those lines and the peer's users, and the next start opens it.
 6. The syncs of the import's witness fail while the import runs (the base's own go on): the witness
@@ -78,6 +84,12 @@ NON_REECRITE = "n'a pas pu être réécrite à sa place"
 # answer (a call never answered fails; how long they wait is the benchmark's measure).
 LIGNES_SERVIES = 50000
 DELAI_PAIRS = 300.0
+# The lines of the import whose announcements a listening data server counts, and the class names
+# of the change orders (part of the protocol).
+LIGNES_ANNONCES = 20000
+ORDRE_UTILISATEUR = "TORDREMODIFICATIONUTILISATEUR"
+ORDRE_PROFIL_SERVEUR = "TORDREMODIFICATIONPROFILSERVEUR"
+TAILLE_MOT_DE_PASSE = 28
 
 
 class ImportPairsEtPannes(ArretPendantImport):
@@ -92,8 +104,9 @@ class ImportPairsEtPannes(ArretPendantImport):
         self.commande_panne = os.path.join(self.racine, "panne")
         self.bibliotheque = os.path.join(self.racine, "panne_disque.so")
         self.pair = None
-        # Every user a peer was told created, over the whole run.
+        # Every user a peer was told created, over the whole run, and their numbers.
         self.crees_par_pair = []
+        self.numeros_crees = {}
 
     # --- the fixture ----------------------------------------------------------------------
 
@@ -167,6 +180,7 @@ class ImportPairsEtPannes(ArretPendantImport):
         if len(resultat) < 4 or struct.unpack_from("<I", resultat, 0)[0] == 0:
             return False
         self.crees_par_pair.append(login)
+        self.numeros_crees[login] = struct.unpack_from("<I", resultat, 0)[0]
         return True
 
     def importer(self, prefixe):
@@ -309,6 +323,88 @@ class ImportPairsEtPannes(ArretPendantImport):
         self.pair.fermer()
         self.pair = None
         self.verifier_base(LIGNES_SERVIES)
+
+    def etape_annonces(self):
+        """A data server that only listens counts the user-change orders sent while the window
+        imports and a peer creates, renames, changes the password of and deletes users between
+        its batches: one per change made, every deletion among them."""
+        self.en_marche("annonces")
+        ecoute = serveur_donnees.ServeurDeDonnees(self.port_tcp, "SPR", "", poste="poste-ecoute", delai=DELAI_PAIRS)
+        recus = {"utilisateurs": 0, "suppressions": 0, "profils": 0}
+        fin = threading.Event()
+
+        def ecouter():
+            while not fin.is_set():
+                trame = ecoute.cnx.attendre(serveur_donnees.client.CM_ENVOYER_ORDRE_RESEAU, 0.5)
+                if isinstance(trame, str):
+                    if trame == "FERME":
+                        return
+                    continue
+                donnees = trame[4]
+                classe = serveur_donnees.client.lire_chaine_utf16(donnees[7:265], 128)
+                ordre = donnees[277:]
+                if classe == ORDRE_UTILISATEUR:
+                    recus["utilisateurs"] += 1
+                    # A deletion ends with its kind (2) and the Ident: no record follows.
+                    if len(ordre) >= 8 and struct.unpack_from("<i", ordre, len(ordre) - 8)[0] == 2:
+                        recus["suppressions"] += 1
+                elif classe == ORDRE_PROFIL_SERVEUR:
+                    recus["profils"] += 1
+
+        fil = threading.Thread(target=ecouter, daemon=True)
+        fil.start()
+        lignes, self.lignes = self.lignes, LIGNES_ANNONCES
+        try:
+            self.importer("ELA")
+        finally:
+            self.lignes = lignes
+        attente = self.e.attendre_fenetre(lambda t: t == "Contrôleur ORBALIS", 20, "fenêtre d'attente de l'import")
+        self.connecter_pair()
+        self.pair.delai = DELAI_PAIRS
+        changements = suppressions = 0
+        try:
+            for i in range(1, 6):
+                if not self.creer_par_pair("PAIRA%02d" % i):
+                    raise EchecEtape("création de PAIRA%02d refusée au pair" % i)
+                changements += 1
+            for i in range(1, 6):
+                numero = self.numeros_crees["PAIRA%02d" % i]
+                self.pair.appeler(SERVICE_UTILISATEUR, "ModifierNom", ["c:%d" % numero, serveur_donnees._texte("Renomme%02d" % i)])
+                porteur = fichier_utilisateurs.porteur("mdp%02d" % i, TAILLE_MOT_DE_PASSE)
+                self.pair.appeler(SERVICE_UTILISATEUR, "ModifierMotDePasse", ["c:%d" % numero, "x:" + porteur.hex()])
+                changements += 2
+                if i <= 2:
+                    self.pair.appeler(SERVICE_UTILISATEUR, "Supprimer", ["c:%d" % numero])
+                    self.crees_par_pair.remove("PAIRA%02d" % i)
+                    changements += 1
+                    suppressions += 1
+        except (serveur_donnees.ErreurPair, OSError) as e:
+            raise EchecEtape("appel du pair refusé pendant l'import : %s" % e)
+        self.e.attendre_disparition(attente.ident, 600, "fin de l'import")
+        self.lire_boite(["%d utilisateurs ont été ajoutés" % LIGNES_ANNONCES], 60)
+        # Announcements leave in order: a planning made last is announced after every change above.
+        self.pair.creer_planning("Fin des annonces", 4712)
+        try:
+            attendre(lambda: recus["profils"] > 0 or not fil.is_alive(), 120, 0.1, "annonce du planning fait en dernier")
+        except ErreurX as e:
+            self.etape.echec(str(e))
+        fin.set()
+        fil.join(10)
+        ecoute.fermer()
+        attendus = LIGNES_ANNONCES + changements
+        self.etape.voir("ordres de changement d'utilisateur reçus : %d dont %d suppressions ; changements faits : "
+                        "%d lignes importées et %d par le pair, dont %d suppressions"
+                        % (recus["utilisateurs"], recus["suppressions"], LIGNES_ANNONCES, changements, suppressions))
+        if recus["utilisateurs"] != attendus:
+            self.etape.echec("%d ordres de changement d'utilisateur reçus pour %d changements"
+                             % (recus["utilisateurs"], attendus))
+        if recus["suppressions"] != suppressions:
+            self.etape.echec("%d suppressions annoncées sur %d" % (recus["suppressions"], suppressions))
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+        self.prefixe = "ELA"
+        self.verifier_base(LIGNES_ANNONCES)
 
     def etape_pair_et_arret_brutal(self):
         for tour, (prefixe, reponses) in enumerate((("ELV", 1), ("ELW", 4)), 1):
@@ -617,6 +713,8 @@ class ImportPairsEtPannes(ArretPendantImport):
         etapes = [("premier-demarrage", "Premier démarrage, fenêtre déverrouillée", self.etape_premier_demarrage),
                   ("pairs-servis", "Un pair et un serveur de données servis pendant l'import de %d lignes"
                    % LIGNES_SERVIES, self.etape_pairs_servis),
+                  ("annonces", "Un serveur de données à l'écoute compte les changements annoncés pendant l'import de "
+                   "%d lignes" % LIGNES_ANNONCES, self.etape_annonces),
                   ("pair-et-arret-brutal", "Le pair crée pendant l'import, SIGKILL après sa réponse (deux fois)",
                    self.etape_pair_et_arret_brutal),
                   ("disque-plein", "Le disque se remplit pendant l'import et le travail du pair", self.etape_disque_plein),
