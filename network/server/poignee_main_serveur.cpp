@@ -461,10 +461,13 @@ uint32_t TPretraiteurIdentification::Indice(const TypeClientIP& AClient) {
   }
 }
 
+bool TPretraiteurIdentification::Concerne(uint32_t AOrdreID, uint32_t AIndice) const {
+  return AOrdreID == CM_DEMANDER_IDENTIFICATION && (AIndice == IndiceFormeClient || AIndice == IndiceFormeServeur);
+}
+
 std::shared_ptr<const TPretraitement> TPretraiteurIdentification::Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
                                                                              uint32_t AIndice) {
-  if (AOrdreID != CM_DEMANDER_IDENTIFICATION || !FCache || !FActif.load(std::memory_order_relaxed)) return nullptr;
-  if (AIndice != IndiceFormeClient && AIndice != IndiceFormeServeur) return nullptr;
+  if (!Concerne(AOrdreID, AIndice) || !FCache || !FActif.load(std::memory_order_relaxed)) return nullptr;
   // The administrative mode and a 16-byte plaintext (a 72-byte envelope) only: the other modes
   // go to the owner's hook, and other envelopes are refused before any search.
   constexpr qsizetype TailleEnveloppe = 72;

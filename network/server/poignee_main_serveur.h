@@ -326,6 +326,8 @@ class TPretraiteurIdentification final : public IPretraiteurOrdres {
       : FCache(std::move(ACache)) {}
   std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
                                                    uint32_t AIndice) override;
+  // Identification requests only.
+  bool Concerne(uint32_t AOrdreID, uint32_t AIndice) const override;
   // What it works out, as the handler finds it (PretraitementCourant).
   struct TypeResultat final : TPretraitement {
     TCacheClesIdentification::TypeOuvertures Ouvertures;

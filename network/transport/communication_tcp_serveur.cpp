@@ -359,12 +359,13 @@ void TCommunicationTcpServeur::SynchroniserFlux(TConnexionTcp& AConnexion, const
   if (FormatsDifferents(emission, AConnexion.FormatEmission)) FBoucles->ChangerEmission(&AConnexion, emission);
 }
 
-void TCommunicationTcpServeur::SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient) {
+void TCommunicationTcpServeur::SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient,
+                                                     bool AAvecReprise) {
   const TypeFormatFlux& reception = AClient.InfosFluxDonnees.Format[IndiceFluxReception];
   const uint32_t cap = AClient.EstLogue() ? std::min(FTailleMaxReceptionLogue, TailleMaxTrame)
                                           : FTailleMaxReceptionNonAuthentifie;
   if (FormatsDifferents(reception, AConnexion.FormatReception) || cap != AConnexion.TailleMaxReception)
-    FBoucles->ChangerReception(&AConnexion, reception, cap);
+    FBoucles->ChangerReception(&AConnexion, reception, cap, AAvecReprise);
   const uint32_t indice = FIndicePretraitement ? FIndicePretraitement(AClient) : 0;
   if (indice != AConnexion.IndicePretraitement) FBoucles->ChangerIndicePretraitement(&AConnexion, indice);
 }
@@ -643,7 +644,7 @@ bool TCommunicationTcpServeur::TraiterOrdreRecu(TConnexionTcp& AConnexion, TUnit
       TConnexionTcp* connexion = Transport->Connexion(Differee.Ident);
       const TypeClientIP* client = connexion ? Transport->ClientStocke(Differee.Ident) : nullptr;
       if (client && connexion->EstOuverte() && client->SocketClient == connexion)
-        Transport->SynchroniserReception(*connexion, *client);
+        Transport->SynchroniserReception(*connexion, *client, true);
     }
   } reception{this, {ident, false}, FReceptionDifferee};
   FReceptionDifferee = &reception.Differee;

@@ -478,7 +478,9 @@ class TCommunicationTcpServeur : public TCommunicationTcp {
   void Compter(TConnexionTcp& AConnexion, const TypeClientIP* AClient);
   void SynchroniserFlux(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
   // The receiving part (format, cap, the pre-treater's hint).
-  void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient);
+  // AAvecReprise: the state the handling of the connection's unit left, handed over with that
+  // unit's go-ahead (TBouclesConnexions::ChangerReception).
+  void SynchroniserReception(TConnexionTcp& AConnexion, const TypeClientIP& AClient, bool AAvecReprise = false);
   TConnexionTcp* Connexion(int32_t AIdent) const;
   // The end of a direct connection's socket, whoever closed it: after the loop closed the
   // descriptor of a close with a cause, or at once for one without or for a failed connection.

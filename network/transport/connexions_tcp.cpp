@@ -541,20 +541,18 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     TFluxConnexion& flux = *trouve->second;
     if ((AEvenements & (EPOLLOUT | EPOLLERR | EPOLLHUP)) && flux.EcritureArmee) {
       EcrireFlux(flux);
-      if (flux.Fermee) {
-        Publier();
-        return;
-      }
+      if (flux.Fermee) return;
     }
     if (AEvenements & (EPOLLIN | EPOLLERR | EPOLLHUP)) LireFlux(flux, (AEvenements & (EPOLLERR | EPOLLHUP)) != 0);
-    // The main thread may take it at once, while the other descriptors of the pass are read.
-    Publier();
   }
 
  private:
   void Executer() {
     for (;;) {
       FBoucle.Passe(-1);
+      // The units the pass cut go to the main thread in one hand-over, before the answers handed
+      // over meanwhile are compressed and sent: it handles them while this loop works.
+      Publier();
       const bool arret = AppliquerEntrantes();
       for (const int32_t ident : std::exchange(FAEcrire, {})) {
         const auto trouve = FFlux.find(ident);
@@ -794,6 +792,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
     if (!FPretraiteur || AFlux.IndicePretraitement == 0 || AUnite.Genre != TUniteConnexion::TypeGenre::Ordre ||
         AUnite.Ordre.DonneesIgnorees)
       return;
+    if (!FPretraiteur->Concerne(AUnite.Ordre.OrdreID, AFlux.IndicePretraitement)) return;
+    // The units already cut go to the main thread before the work: it handles them meanwhile.
+    Publier();
     try {
       AUnite.Pretraitement = FPretraiteur->Pretraiter(AUnite.Ordre.OrdreID, AUnite.Ordre.Donnees, AFlux.IndicePretraitement);
     } catch (...) {
@@ -973,7 +974,10 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
         Qt::DirectConnection);
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FSignalUnites < 0) throw std::bad_alloc();
-  if (!FDistributeur || !FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN, FObservateurUnites.get())) {
+  // Watched edge-triggered on the program's dispatcher: every signal is an event of its own, and
+  // the descriptor need not be read (its count cannot overflow in the life of a program).
+  FSignalDirect = FDistributeur && FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN | EPOLLET, FObservateurUnites.get());
+  if (!FSignalDirect) {
     auto* notificateur = new QSocketNotifier(FSignalUnites, QSocketNotifier::Read, FContexte.get());
     QObject::connect(notificateur, &QSocketNotifier::activated, FContexte.get(), [this] { SurUnitesFils(); });
     FNotificateurUnites = notificateur;
@@ -1114,7 +1118,7 @@ void TBouclesConnexions::Fermer(TConnexionTcp* AConnexion, bool AGracieux, int A
 }
 
 void TBouclesConnexions::ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat,
-                                          uint32_t ATailleMax) {
+                                          uint32_t ATailleMax, bool AAvecReprise) {
   AConnexion->FormatReception = AFormat;
   AConnexion->TailleMaxReception = ATailleMax;
   const uint64_t version = ++AConnexion->VersionReception;
@@ -1126,8 +1130,11 @@ void TBouclesConnexions::ChangerReception(TConnexionTcp* AConnexion, const TypeF
     c.TailleMax = ATailleMax;
     c.Version = version;
     Poster(AConnexion->FBoucle, std::move(c));
-    // Handed over at once: bytes the peer sends from now on are read under it.
-    Pousser();
+    // Handed over at once: bytes the peer sends from now on are read under it. The state a unit's
+    // handling leaves goes with that unit's go-ahead, handed over right after the handling
+    // (TraiterUnites): the worker decodes nothing of the connection before it, and reads no more
+    // than a socket read ahead, within any cap.
+    if (!AAvecReprise) Pousser();
     return;
   }
   const auto trouve = FPrincipales.find(AConnexion->Ident());
@@ -1501,8 +1508,9 @@ void TBouclesConnexions::CesserAttention() {
 
 void TBouclesConnexions::SurUnitesFils() {
   uint64_t valeur;
-  while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
-  }
+  if (!FSignalDirect)
+    while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
+    }
   // While it takes units the main thread needs no signal for more: it looks again before it
   // leaves (CesserAttention), and a few times over before it lets the other events pass.
   if (FPasseSignalee) FPrincipalAttentif.store(true);

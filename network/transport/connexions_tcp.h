@@ -198,6 +198,9 @@ class IPretraiteurOrdres {
   // what goes with its unit, or nil. Whatever it raises is dropped (the unit goes without).
   virtual std::shared_ptr<const TPretraitement> Pretraiter(uint32_t AOrdreID, const QByteArray& ADonnees,
                                                            uint32_t AIndice) = 0;
+  // Whether Pretraiter may work on such an order (true when it cannot tell): the loop hands the
+  // main thread the units it holds before that work, not after.
+  virtual bool Concerne(uint32_t /*AOrdreID*/, uint32_t /*AIndice*/) const { return true; }
 };
 
 // What a loop hands the main thread.
@@ -422,7 +425,11 @@ class TBouclesConnexions {
   // Closes it: at once (what waits is dropped), or once the queue has left (at most ADelaiMs; a
   // FermetureTerminee unit then says it is done). The handle stays the caller's.
   void Fermer(TConnexionTcp* AConnexion, bool AGracieux, int ADelaiMs);
-  void ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat, uint32_t ATailleMax);
+  // Handed over to a worker at once, or, with AAvecReprise, together with the go-ahead of the unit
+  // of that connection being handled (the state that unit's handling leaves: the go-ahead follows
+  // it in the same hand-over, and nothing of the connection is decoded before it).
+  void ChangerReception(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat, uint32_t ATailleMax,
+                        bool AAvecReprise = false);
   void ChangerEmission(TConnexionTcp* AConnexion, const TypeFormatFlux& AFormat);
   // The connection's hint for the pre-treater, in force for the frames decoded after the unit
   // being handled.
@@ -506,6 +513,7 @@ class TBouclesConnexions {
   std::vector<TUniteConnexion> FUnitesRecues;
   bool FUnitesSignalees = false;
   int FSignalUnites = -1;
+  bool FSignalDirect = false;  // on the program's dispatcher, edge-triggered (never read)
   // The main thread's loop is the program's dispatcher (see the constructor); commands wait for
   // its next pass; the main thread is taking units (the workers then publish without signalling).
   bool FPasseSignalee = false;
