@@ -165,14 +165,25 @@ fuzz() {
   [ "$echecs_fuzz" -eq 0 ]
 }
 
-# The sanitizer stage: the build (at the lowest priority while the plain stage runs beside it),
-# the fuzz targets, the tests. Its output goes to its own log, shown whole at the end.
+# The sanitizer stage. Its build goes at the lowest priority while the plain stage runs beside it,
+# in two parts: first the four libraries' test binaries, then, while those tests run (at the usual
+# priority, as they wait more than they compute), the libraries and targets the fuzz targets alone
+# need; then the fuzz targets run. Its output goes to its own log, shown whole at the end; the
+# tests' output to a log of its own, shown after it.
 voie_sanitizers() {
-  local code=0
+  local code=0 pid_tests binaires=() b
   if [[ "$etapes" == *" simple "* ]]; then priorite_san=(nice -n 19); fi
-  etape "construction sanitizers" construire_sanitizers || return 1
-  etape "fuzz" fuzz || code=1
-  etape "tests sanitizers" tests_sanitizers || code=1
+  for b in ${bibliotheques_tests_san//;/ }; do binaires+=("test_$b"); done
+  ORB_CIBLES="${binaires[*]}" etape "construction sanitizers" construire_sanitizers || return 1
+  etape "tests sanitizers" tests_sanitizers > "$san/tests.log" 2>&1 &
+  pid_tests=$!
+  etape "construction fuzz" "${priorite_san[@]}" cmake --build "$san" --parallel "$coeurs" || code=1
+  if [ "$code" -eq 0 ]; then
+    etape "fuzz" fuzz || code=1
+  fi
+  wait "$pid_tests" || code=1
+  echo "----- tests sanitizers ($san/tests.log) -----"
+  cat "$san/tests.log"
   return "$code"
 }
 voie_simple() {
