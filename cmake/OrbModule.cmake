@@ -7,7 +7,10 @@
 # included by its bare name wherever it lives. New modules need no change here.
 # With ORB_PCH the common Qt, standard and test headers are precompiled once per target.
 # ORB_TESTS_SEULEMENT limits the test binaries to those of the listed libraries (the others are
-# still built when something needs them). With ORB_TESTS_MORCEAUX above 1, CTest runs each test
+# still built when something needs them); ORB_TESTS_SAUF leaves out those of the listed libraries,
+# but for their tests of the built program (TESTS_PROGRAMME: test sources, relative to the
+# library's folder, that start the program and skip where it is not built), which then make a
+# small test binary test_<name>_programme of their own. With ORB_TESTS_MORCEAUX above 1, CTest runs each test
 # binary as that many pieces (GoogleTest's sharding), so that one large binary spreads over the
 # cores instead of finishing alone.
 
@@ -20,7 +23,7 @@ set(ORB_ENTETES_PRECOMPILEES
     <QByteArray> <QDateTime> <QDir> <QFile> <QHash> <QList> <QMap> <QObject> <QString> <QStringList>
     <QVariant> <algorithm> <cstdint> <cstring> <functional> <map> <memory> <optional> <vector>)
 function(orb_bibliotheque nom)
-  cmake_parse_arguments(ARG "" "" "DOSSIERS;DEPENDANCES;DEPENDANCES_TESTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DOSSIERS;DEPENDANCES;DEPENDANCES_TESTS;TESTS_PROGRAMME" ${ARGN})
   if(ORB_SEULEMENT AND NOT nom IN_LIST ORB_SEULEMENT)
     return()
   endif()
@@ -47,20 +50,31 @@ function(orb_bibliotheque nom)
     # helpers they share (aide_*.cpp and headers) stay in tests/ itself.
     file(GLOB tests CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/test_*.cpp"
          "${CMAKE_CURRENT_SOURCE_DIR}/tests/*/test_*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h")
+    set(binaire test_${nom})
+    set(morceau ${nom})
+    if(nom IN_LIST ORB_TESTS_SAUF)
+      # Only the tests of the built program, which the build that runs the others lacks.
+      set(tests)
+      foreach(source ${ARG_TESTS_PROGRAMME})
+        list(APPEND tests "${CMAKE_CURRENT_SOURCE_DIR}/${source}")
+      endforeach()
+      set(binaire test_${nom}_programme)
+      set(morceau ${nom}_programme)
+    endif()
     if(tests)
       file(GLOB aides CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/tests/aide_*.cpp")
-      add_executable(test_${nom} ${tests} ${aides})
-      target_include_directories(test_${nom} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
-      target_link_libraries(test_${nom} PRIVATE ${nom} ${ARG_DEPENDANCES_TESTS} orb_test_main GTest::gtest GTest::gmock)
-      target_compile_definitions(test_${nom} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORB_BINARY_DIR="${CMAKE_BINARY_DIR}")
+      add_executable(${binaire} ${tests} ${aides})
+      target_include_directories(${binaire} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/tests")
+      target_link_libraries(${binaire} PRIVATE ${nom} ${ARG_DEPENDANCES_TESTS} orb_test_main GTest::gtest GTest::gmock)
+      target_compile_definitions(${binaire} PRIVATE ORB_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORB_BINARY_DIR="${CMAKE_BINARY_DIR}")
       if(ORB_PCH)
-        target_precompile_headers(test_${nom} PRIVATE ${ORB_ENTETES_PRECOMPILEES} <gtest/gtest.h>
+        target_precompile_headers(${binaire} PRIVATE ${ORB_ENTETES_PRECOMPILEES} <gtest/gtest.h>
                                   "${CMAKE_SOURCE_DIR}/testsupport/impression_qt_essai.h")
       endif()
       if(ORB_OPTIONS_TESTS)
-        target_compile_options(test_${nom} PRIVATE ${ORB_OPTIONS_TESTS})
+        target_compile_options(${binaire} PRIVATE ${ORB_OPTIONS_TESTS})
       endif()
-      orb_tests(${nom} test_${nom} "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      orb_tests(${morceau} ${binaire} "QT_QPA_PLATFORM=offscreen;ORB_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     endif()
   endif()
 endfunction()

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 paquets=(
-  # build
-  build-essential cmake ninja-build ccache pkg-config
+  # build (lld: a faster linker, which the build uses where it is installed)
+  build-essential cmake ninja-build ccache pkg-config lld
   # libraries
   qt6-base-dev libgl-dev zlib1g-dev libssl-dev libldap-dev libicu-dev libqpdf-dev libxml2-dev
   # tests and benchmarks
