@@ -527,8 +527,9 @@ TEST_P(PlanningsPairs, UnRefusQuiAttendaitResteDerriereLOrdreQuiAttendDeNouveau)
   // is past the account's share.
   const int32_t second = Pair(QStringLiteral("second"));
   const int32_t troisieme = Pair(QStringLiteral("troisieme"));
-  for (const auto& [nom, connexion] : {std::pair{QStringLiteral("second"), second},
-                                       std::pair{QStringLiteral("troisieme"), troisieme}}) {
+  for (const auto& pair : {std::pair{QStringLiteral("second"), second}, std::pair{QStringLiteral("troisieme"), troisieme}}) {
+    const QString& nom = pair.first;
+    const int32_t connexion = pair.second;
     ASSERT_EQ(charger(nom, connexion, 0), QStringLiteral("OK"));
     for (int i = 0; i < 2; ++i) ASSERT_EQ(charger(nom, connexion, 9000), QStringLiteral("OK"));
     ASSERT_TRUE(Attendre([&] { return verification.OrdresEnAttente(connexion) == 3; }));
