@@ -45,6 +45,7 @@
 #include "parametres_securite.h"
 #include "persistance_parametres.h"
 #include "proxies_services.h"
+#include "serveur_banc.h"
 #include "serveur_controleur.h"
 #include "services_controleur.h"
 #include "utilisateur_connecte.h"
@@ -52,6 +53,7 @@
 #include "import_utilisateurs.h"
 #include "objet_interfacable.h"
 #include "progression.h"
+#include "../testsupport/progression_essai.h"
 #include "ratio_banc.h"
 #include "modele_grille_import.h"
 #include "services_utilisateurs.h"
@@ -119,19 +121,32 @@ std::unique_ptr<BaseUtilisateursBanc> BasePeuplee(benchmark::State& AEtat) {
   return base;
 }
 
+// A user import of a ';'-separated text with a header line, its columns Nom;Prenom;Login;Mail
+// mapped as the window maps them; AJauge, when given, gets the source's progression.
+struct TImportTexteBanc {
+  TImportTexteBanc(QIODevice* AFlux, IProgression* AJauge)
+      : Source(AFlux, u';', 1, &Format, nullptr), Import(TImportExport::Creer<TImportUtilisateurs>()) {
+    if (AJauge) Source.SetProgression(AJauge);
+    Source.InitialiserCorrespondance(Correspondance);
+    const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
+    for (int i = 0; i < 4; ++i)
+      Correspondance->Associer(QString::number(i + 1), Import->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
+  }
+  int32_t Lancer() { return Import->LancerImport(Source, *Correspondance, TypeHandlerImportExport()); }
+
+  TOptionsFormatImportOb Format;
+  TSourceImportTxt Source;
+  std::unique_ptr<TImportUtilisateurs> Import;
+  std::unique_ptr<TCorrespondanceImport> Correspondance;
+};
+
 int32_t Importer(const QByteArray& ATexte, QString& ARapport) {
   QBuffer flux;
   flux.setData(ATexte);
   flux.open(QIODevice::ReadOnly);
-  TOptionsFormatImportOb format;
-  TSourceImportTxt source(&flux, u';', 1, &format, nullptr);
-  auto import_ = TImportExport::Creer<TImportUtilisateurs>();
-  std::unique_ptr<TCorrespondanceImport> corresp;
-  source.InitialiserCorrespondance(corresp);
-  const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
-  for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import_->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
-  const int32_t acceptes = import_->LancerImport(source, *corresp, TypeHandlerImportExport());
-  ARapport = import_->RecupererRapportFinal();
+  TImportTexteBanc import_(&flux, nullptr);
+  const int32_t acceptes = import_.Lancer();
+  ARapport = import_.Import->RecupererRapportFinal();
   return acceptes;
 }
 
@@ -350,14 +365,9 @@ void ColonnesApercu(benchmark::State& AEtat) {
 
 // The gauge of a run, as the window's wait window gets it: the time at which each tenth of the
 // lines was done; it lets the event loop's timers run as the wait window does.
-class JaugeDixiemes : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class JaugeDixiemes : public TProgressionMuette {
  public:
-  explicit JaugeDixiemes(int32_t ALignes) : TObjetInterfacable(false), FPas(std::max(ALignes / 10, 1)) {}
-  ~JaugeDixiemes() override = default;
-  bool GetInterrompu() override { return false; }
-  void SetTexte(const QString&) override {}
-  void SetTexteInfoProgression(const QString&) override {}
+  explicit JaugeDixiemes(int32_t ALignes) : TProgressionMuette(false), FPas(std::max(ALignes / 10, 1)) {}
   void SetValeur(uint32_t AValeur) override {
     const auto maintenant = THorlogeImport::now();
     if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(maintenant);
@@ -367,13 +377,7 @@ class JaugeDixiemes : public TObjetInterfacable, public IProgression {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers);
     }
   }
-  void SetValeurMin(uint32_t) override {}
   void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   std::vector<THorlogeImport::time_point> Instants;
   uint32_t Max = 0;
 
@@ -426,17 +430,10 @@ void ImportGrandeBase(benchmark::State& AEtat) {
     const auto debut = THorlogeImport::now();
     QFile fichier(nomFichier);
     fichier.open(QIODevice::ReadOnly);
-    TOptionsFormatImportOb format;
-    TSourceImportTxt source(&fichier, u';', 1, &format, nullptr);
     JaugeDixiemes jauge(lignes + 1);
-    source.SetProgression(&jauge);
-    auto import = TImportExport::Creer<TImportUtilisateurs>();
-    std::unique_ptr<TCorrespondanceImport> corresp;
-    source.InitialiserCorrespondance(corresp);
-    const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
-    for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
-    const int32_t acceptes = import->LancerImport(source, *corresp, TypeHandlerImportExport());
-    const QString rapport = import->RecupererRapportFinal();
+    TImportTexteBanc import(&fichier, &jauge);
+    const int32_t acceptes = import.Lancer();
+    const QString rapport = import.Import->RecupererRapportFinal();
     import_ += THorlogeImport::now() - debut;
     AEtat.PauseTiming();
     moImport = double(OctetsPic.load() - avantImport) / 1e6;
@@ -457,7 +454,7 @@ void ImportGrandeBase(benchmark::State& AEtat) {
       dernierParS = parS;
       precedent = jauge.Instants[i];
     }
-    source.SetProgression(nullptr);
+    import.Source.SetProgression(nullptr);
     base.reset();
     // The floor: the same file read in pieces and split.
     const auto debutSol = THorlogeImport::now();
@@ -571,67 +568,17 @@ void SuppressionGrandeBase(benchmark::State& AEtat) {
   AEtat.counters["avant_par_s"] = secondesAvant > 0 ? double(avant) / secondesAvant : 0;
 }
 
-// As the program starts its server (the interlocutor manager, the server with its interlocutor 8,
-// the user base of the data folder, the connected-user service), on loopback, any port, the user
-// base's super user acting as the window's user; stopped and freed by the destructor.
-class TServeurImportBanc {
+// The program's server (see TServeurBanc), the user base's super user acting as the window's user.
+class TServeurImportBanc : public TServeurBanc {
  public:
   bool Demarrer() {
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcp(QStringLiteral("0"));
-    FServeur->SetPortUdp(QStringLiteral("0"));
-    FServeur->SetUdpActive(false);
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                      std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    FBaseDemarree = DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr);
-    if (!FBaseDemarree) return false;
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IGestionUtilisateurConnecte::IID, TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-                                              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    FSecurite = TRef<TParametreSecuriteClientServeur>(
-        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
-    FSecurite->Recharger();
+    if (!TServeurBanc::Demarrer()) return false;
     FActeur = std::make_unique<TPorteeUtilisateurActif>(TPorteeUtilisateurActif::SuperUtilisateur(Base()->GetTableUtilisateur()));
-    FServeur->ActiverSelonOptions();
-    return FServeur->EstActif() && Port() != 0;
+    return Activer();
   }
-  uint16_t Port() const { return FServeur->GetTransportTcp()->GetPortServeur(); }
-  TBaseXiUtilisateurs* Base() const { return FBaseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr; }
-  ~TServeurImportBanc() {
-    if (!FServeur) return;
-    FActeur.reset();
-    FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    FSecurite = nullptr;
-    if (FBaseDemarree) {
-      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-      ArreterBaseUtilisateurs();
-    }
-    FInstanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    FServeur->Liberer();
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
+  ~TServeurImportBanc() { FActeur.reset(); }
 
  private:
-  TVmServeurLicences* FServeur = nullptr;
-  bool FGestionnaireAjoute = false;
-  bool FBaseDemarree = false;
-  TRef<IInterlocuteur> FInterlocuteur8;
-  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
-  TRef<TParametreSecuriteClientServeur> FSecurite;
   std::unique_ptr<TPorteeUtilisateurActif> FActeur;
 };
 
@@ -640,14 +587,9 @@ class TServeurImportBanc {
 // the source made while no transaction of the base is open (between two batches), at most every
 // 40 ms. The longest stretch between two of these turns (the previous turn's work included) is the
 // longest a window event waited.
-class JaugeFenetre : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class JaugeFenetre : public TProgressionMuette {
  public:
-  explicit JaugeFenetre(int32_t ALignes) : TObjetInterfacable(false), FPas(std::max(ALignes / 10, 1)) {}
-  ~JaugeFenetre() override = default;
-  bool GetInterrompu() override { return false; }
-  void SetTexte(const QString&) override {}
-  void SetTexteInfoProgression(const QString&) override {}
+  explicit JaugeFenetre(int32_t ALignes) : TProgressionMuette(false), FPas(std::max(ALignes / 10, 1)) {}
   void SetValeur(uint32_t AValeur) override {
     const auto maintenant = THorlogeImport::now();
     if (int64_t(AValeur) >= int64_t(FPas) * int64_t(Instants.size() + 1)) Instants.push_back(maintenant);
@@ -662,13 +604,6 @@ class JaugeFenetre : public TObjetInterfacable, public IProgression {
     FTour = maintenant;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   std::vector<THorlogeImport::time_point> Instants;
   THorlogeImport::duration EcartMax{};
 
@@ -691,15 +626,8 @@ TMesureImport ImporterFichier(const QString& ANomFichier, int32_t ALignes) {
   TMesureImport m;
   QFile fichier(ANomFichier);
   if (!fichier.open(QIODevice::ReadOnly)) return m;
-  TOptionsFormatImportOb format;
-  TSourceImportTxt source(&fichier, u';', 1, &format, nullptr);
   JaugeFenetre jauge(ALignes + 1);
-  source.SetProgression(&jauge);
-  auto import = TImportExport::Creer<TImportUtilisateurs>();
-  std::unique_ptr<TCorrespondanceImport> corresp;
-  source.InitialiserCorrespondance(corresp);
-  const char* const noms[] = {"Nom", "Prenom", "Login", "Mail"};
-  for (int i = 0; i < 4; ++i) corresp->Associer(QString::number(i + 1), import->ChercherChampParNomRef(QString::fromLatin1(noms[i])));
+  TImportTexteBanc import(&fichier, &jauge);
   const auto processeurFil = [] {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -707,10 +635,10 @@ TMesureImport ImporterFichier(const QString& ANomFichier, int32_t ALignes) {
   };
   const double processeur = processeurFil();
   m.Debut = THorlogeImport::now();
-  const int32_t acceptes = import->LancerImport(source, *corresp, TypeHandlerImportExport());
+  const int32_t acceptes = import.Lancer();
   m.Fin = THorlogeImport::now();
   m.SecondesProcesseurPrincipal = processeurFil() - processeur;
-  source.SetProgression(nullptr);
+  import.Source.SetProgression(nullptr);
   m.Ok = acceptes == ALignes;
   m.Secondes = std::chrono::duration<double>(m.Fin - m.Debut).count();
   m.EcartMaxMs = std::chrono::duration<double, std::milli>(jauge.EcartMax).count();

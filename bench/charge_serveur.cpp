@@ -68,6 +68,7 @@
 #include "registre.h"
 #include "communication_tcp_serveur.h"
 #include "serveur_controleur.h"
+#include "serveur_banc.h"
 #include "services_controleur.h"
 #include "tables_utilisateurs.h"
 #include "trames_reseau.h"
@@ -1662,71 +1663,6 @@ TMesureCreations MesurerCreations(uint16_t APort, const QString& APrefixe, int A
   m.Ok = true;
   return m;
 }
-
-// As the controller starts its server (the interlocutor manager, the server with its interlocutor
-// 8, the user base, the connected-user service), on loopback, any port; stopped and freed by the
-// destructor.
-class TServeurBanc {
- public:
-  bool Demarrer() {
-    if (!GetGestionnaireInterlocuteurs()) {
-      TSingletonDictionnaireExtensions::AjouterExtension(IGestionnaireInterlocuteurs::IID, CreerGestionnaireInterlocuteurs());
-      FGestionnaireAjoute = true;
-    }
-    FServeur = Creer<TVmServeurLicences>();
-    FServeur->SetPortTcpServeur(QStringLiteral("0"));
-    FServeur->SetPortUdpServeur(QStringLiteral("0"));
-    FServeur->SetPortTcp(QStringLiteral("0"));
-    FServeur->SetPortUdp(QStringLiteral("0"));
-    FServeur->SetUdpActive(false);
-    FServeur->GetTransportTcp()->SetAdresseLocale(QStringLiteral("127.0.0.1"));
-    FInterlocuteur8 = CreerInterlocuteurDiffusionTCP(TVmServeur::NumeroInterlocuteurDiffusion, FServeur,
-                                                      std::make_unique<TListeProxiesServicesInvocables>());
-    GetGestionnaireInterlocuteurs()->Enregistrer({TVmServeur::NumeroInterlocuteurDiffusion}, FInterlocuteur8.get());
-    FInstanciateur = Creer<TInstanciateurBaseUTIObControleur>();
-    FBaseDemarree = DemarrerBaseUtilisateurs(FInstanciateur.get(), nullptr);
-    if (!FBaseDemarree) return false;
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IGestionUtilisateurConnecte::IID, TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(
-                                              Creer<TGestionUtilisateurConnecte>(GetGestionNetBaseUtilisateurs().get()))));
-    FSecurite = TRef<TParametreSecuriteClientServeur>(
-        Creer<TParametreSecuriteClientServeur>(TRef<IPersistanceParametresApplicatif>(), true));
-    FSecurite->AttacherProtections(FServeur->GetBlackListe(), FServeur->GetLimitationDemandeDePresence());
-    FSecurite->Recharger();
-    return true;
-  }
-  bool Activer() {
-    FServeur->ActiverSelonOptions();
-    return FServeur->EstActif() && Port() != 0;
-  }
-  uint16_t Port() const { return FServeur->GetTransportTcp()->GetPortServeur(); }
-  TBaseXiUtilisateurs* Base() const { return FBaseDemarree ? GetGestionNetBaseUtilisateurs()->GetBaseXi() : nullptr; }
-  ~TServeurBanc() {
-    if (!FServeur) return;
-    FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    PatienterQue([] { return false; }, 50);
-    FSecurite = nullptr;
-    if (FBaseDemarree) {
-      TSingletonDictionnaireExtensions::SupprimerExtension(IGestionUtilisateurConnecte::IID);
-      ArreterBaseUtilisateurs();
-    }
-    FInstanciateur = nullptr;
-    if (auto g = GetGestionnaireInterlocuteurs()) g->Vider();
-    FInterlocuteur8 = nullptr;
-    FServeur->Liberer();
-    if (FGestionnaireAjoute) TSingletonDictionnaireExtensions::SupprimerExtension(IGestionnaireInterlocuteurs::IID);
-    PatienterQue([] { return false; }, 50);
-  }
-
-  TVmServeurLicences* FServeur = nullptr;
-
- private:
-  bool FGestionnaireAjoute = false;
-  bool FBaseDemarree = false;
-  TRef<IInterlocuteur> FInterlocuteur8;
-  TRef<TInstanciateurBaseUTIObControleur> FInstanciateur;
-  TRef<TParametreSecuriteClientServeur> FSecurite;
-};
 
 // The users of the base raised to ANombre (numbered users after those it has), then saved whole.
 void CompleterBase(TBaseXiUtilisateurs* ABase, int ANombre) {

@@ -117,16 +117,7 @@ template <class F>
 void TImportUtilisateurs::Appeler(F&& AAppel) {
   TRef<ITransactionBase> transaction;
   Base()->CreerTransaction(false, transaction);
-  try {
-    AAppel(*GetServiceUtilisateur(Services()));
-  } catch (...) {
-    try {
-      transaction->Annuler();
-    } catch (...) {
-    }
-    throw;
-  }
-  transaction->Valider();
+  ValiderOuAnnuler(*transaction, [&] { AAppel(*GetServiceUtilisateur(Services())); });
 }
 
 void TImportUtilisateurs::PreparerTuple(int32_t ANumeroTuple, TSourceImport& ASource, TCorrespondanceImport& ACorresp) {

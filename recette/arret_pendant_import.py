@@ -77,14 +77,7 @@ class ArretPendantImport(Journee):
         """The users screen's text import on the file, its separator ";" and its four columns
         mapped (login, name, first name, e-mail) in the grid's header menus."""
         self.ouvrir_onglet(1, 0, 3)
-        self.clic_hote(693, 434)
-        self.fenetre("Choisissez le fichier à importer")
-        self.e.taper(chemin)
-        self.e.touche("Return")
-        f = self.fenetre(TITRE_IMPORT, 60)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.associer_colonnes_import(f, 10)
-        return f
+        return self.ouvrir_fenetre_import(chemin)
 
     def nombre_importes(self):
         base = temoins.lire_base(self.base)

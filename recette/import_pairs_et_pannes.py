@@ -122,6 +122,24 @@ class ImportPairsEtPannes(ArretPendantImport):
                     "ORB_PANNE_COMMANDE": self.commande_panne})
         return env
 
+    def attendre_arret_stockage(self, attente, apres):
+        """The program stops by itself on its storage's failure, with code 74; then the failure is
+        lifted and the program and the peer are closed."""
+        try:
+            attendre(lambda: self.processus.poll() is not None, 90, 0.1, attente)
+        except ErreurX:
+            self.capturer("toujours-la")
+            self.panne("")
+            raise EchecEtape("le programme tourne encore 90 s après " + apres)
+        self.panne("")
+        code = self.processus.returncode
+        self.etape.voir("programme arrêté, code %d" % code)
+        if code != 74:
+            self.etape.echec("code de sortie %d au lieu de 74" % code)
+        self.arreter_programme()
+        self.pair.fermer()
+        self.pair = None
+
     def panne(self, mode):
         with open(self.commande_panne, "w", encoding="ascii") as f:
             f.write(mode)
@@ -538,20 +556,7 @@ class ImportPairsEtPannes(ArretPendantImport):
         self.connecter_pair()
         self.creer_par_pair("PAIRS01")
         self.panne("sync")
-        try:
-            attendre(lambda: self.processus.poll() is not None, 90, 0.1, "arrêt du programme après les syncs en panne")
-        except ErreurX:
-            self.capturer("toujours-la")
-            self.panne("")
-            raise EchecEtape("le programme tourne encore 90 s après l'échec des syncs de sa base")
-        self.panne("")
-        code = self.processus.returncode
-        self.etape.voir("programme arrêté, code %d" % code)
-        if code != 74:
-            self.etape.echec("code de sortie %d au lieu de 74" % code)
-        self.arreter_programme()
-        self.pair.fermer()
-        self.pair = None
+        self.attendre_arret_stockage("arrêt du programme après les syncs en panne", "l'échec des syncs de sa base")
         if not self.evenements(ARRET_STOCKAGE):
             self.etape.echec("« %s » absent du journal" % ARRET_STOCKAGE)
         with open(os.path.join(self.sortie, "sortie-syncs.txt"), encoding="utf-8", errors="replace") as s:
@@ -676,20 +681,7 @@ class ImportPairsEtPannes(ArretPendantImport):
                 self.etape.voir("fichier envoyé au pair avant que la disparition soit vue : %s, la base validée" % nom)
         except (serveur_donnees.ErreurPair, OSError, ValueError, KeyError) as e:
             self.etape.voir("fichier refusé au pair : %s" % e)
-        try:
-            attendre(lambda: self.processus.poll() is not None, 90, 0.1, "arrêt du programme")
-        except ErreurX:
-            self.capturer("toujours-la")
-            self.panne("")
-            raise EchecEtape("le programme tourne encore 90 s après la suppression de sa base sur un disque plein")
-        self.panne("")
-        code = self.processus.returncode
-        self.etape.voir("programme arrêté, code %d" % code)
-        if code != 74:
-            self.etape.echec("code de sortie %d au lieu de 74" % code)
-        self.arreter_programme()
-        self.pair.fermer()
-        self.pair = None
+        self.attendre_arret_stockage("arrêt du programme", "la suppression de sa base sur un disque plein")
         if not any(NON_REECRITE in e[3] for e in self.evenements(ARRET_STOCKAGE)):
             self.etape.echec("le journal ne dit pas « %s » avec la raison" % ARRET_STOCKAGE)
         with open(os.path.join(self.sortie, "sortie-supprimee-plein.txt"), encoding="utf-8", errors="replace") as s:

@@ -1091,6 +1091,18 @@ class Journee:
                 precedent = i
         return marques
 
+    def ouvrir_fenetre_import(self, chemin):
+        """From the users screen on view: its text import on the file, chosen in the file dialog;
+        the import window, settled, its separator ";" and its four columns mapped."""
+        self.clic_hote(693, 434)
+        self.fenetre("Choisissez le fichier à importer")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        f = self.fenetre("Import de données", 60)
+        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
+        self.associer_colonnes_import(f, 10)
+        return f
+
     def associer_colonnes_import(self, f, delai):
         """In the import window f: the separator ";", then each column's field from its header's
         menu, right to left (a mapped column may take another width): e-mail, first name, name,

@@ -77,7 +77,6 @@ UTILISATEURS = journee.UTILISATEURS[:2]
 NOM_BASE = "ZevUdaOb2012.profils"
 NOM_REGLAGES = "orbalis-controleur.xcfg"
 TITRE_RECUPERATION = "Récupération des utilisateurs"
-TITRE_IMPORT = "Import de données"
 # What the journal says of a base file that went away under the running program.
 TEXTE_DISPARU = "a été supprimé ou déplacé pendant le fonctionnement"
 TEXTE_VIDE = "a été vidé pendant le fonctionnement : la base a été réécrite à sa place"
@@ -280,13 +279,7 @@ class Recuperation(Journee):
                 f.write("%s%02d;Nom%02d;Prénom%02d;%s%02d@site.example\n" % (prefixe, i, i, i, prefixe.lower(), i))
         avant = set(os.listdir(self.donnees))
         self.ouvrir_onglet_sur(1)
-        self.clic_hote(693, 434)
-        self.fenetre("Choisissez le fichier à importer")
-        self.e.taper(chemin)
-        self.e.touche("Return")
-        f = self.fenetre(TITRE_IMPORT, 60)
-        self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=10)
-        self.associer_colonnes_import(f, 10)
+        f = self.ouvrir_fenetre_import(chemin)
         self.e.clic(f.x + 714, f.y + 485)
         self.lire_boite(["ajoutés"], 60)
         self.fermer_import(f)

@@ -691,16 +691,7 @@ void TNetXiTrans::Changer(const std::function<void()>& AChangement) {
     AChangement();
     return;
   }
-  try {
-    AChangement();
-  } catch (...) {
-    try {
-      transaction->Annuler();
-    } catch (...) {
-    }
-    throw;
-  }
-  transaction->Valider();
+  ValiderOuAnnuler(*transaction, AChangement);
 }
 
 void TNetXiTrans::ChangementEffectue(int32_t AGenre, uint32_t ANumero) {

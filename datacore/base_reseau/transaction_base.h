@@ -123,6 +123,22 @@ class ITransactionBase : public IInterface {
   ~ITransactionBase() = default;
 };
 
+// Runs AChangement in ATransaction and ends it: committed when AChangement returns; rolled back when
+// it raises (a failure of the rollback itself left unsaid), and the exception raised again.
+template <class F>
+void ValiderOuAnnuler(ITransactionBase& ATransaction, F&& AChangement) {
+  try {
+    AChangement();
+  } catch (...) {
+    try {
+      ATransaction.Annuler();
+    } catch (...) {
+    }
+    throw;
+  }
+  ATransaction.Valider();
+}
+
 // What a network transaction adds (the object also answers ITransactionBase).
 class ITransactionNetBase : public IInterface {
  public:

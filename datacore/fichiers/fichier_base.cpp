@@ -4,6 +4,7 @@
 #include "donnee_reseau.h"
 #include "flux_fichier.h"
 #include "format.h"
+#include "formatteur.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 #include "meta_info.h"
@@ -222,16 +223,25 @@ bool LireA(TStream* AFlux, int64_t APosition, char* AOctets, int64_t ANombre) {
   return true;
 }
 
+// The CRC ACrc continued over the ALongueur bytes at ADebut, read by pieces of at most 1 MiB;
+// false when the stream is shorter.
+bool Crc32Plage(TStream* AFlux, int64_t ADebut, int64_t ALongueur, uLong& ACrc) {
+  constexpr int64_t TailleMorceau = 1 << 20;
+  QByteArray morceau;
+  for (int64_t p = ADebut, fin = ADebut + ALongueur; p < fin;) {
+    morceau.resize(qsizetype(std::min(TailleMorceau, fin - p)));
+    if (!LireA(AFlux, p, morceau.data(), morceau.size())) return false;
+    ACrc = Crc32(ACrc, morceau.constData(), morceau.size());
+    p += morceau.size();
+  }
+  return true;
+}
+
 // The 28 bytes of the header where the records live; empty when the application name leaves no
 // room for them or the stream is too short.
 QByteArray LireZoneEnregistrement(TStream* AFlux) {
   if (AFlux->size() < TailleEntetes) return QByteArray();
-  const qint64 position = AFlux->pos();
-  struct TRetour {
-    TStream* F;
-    qint64 P;
-    ~TRetour() { F->seek(P); }
-  } retour{AFlux, position};
+  const TPositionGardee retour(AFlux);
   char longueurNom = 0;
   if (!LireA(AFlux, 4, &longueurNom, 1) || uint8_t(longueurNom) > LongueurNomMaxEnregistrement) return QByteArray();
   QByteArray octets(TailleEnregistrementCommit, '\0');
@@ -242,12 +252,7 @@ QByteArray LireZoneEnregistrement(TStream* AFlux) {
 // Where the committed journal of the file ends by its older record; -1 when it has none. The
 // stream's position is kept.
 int64_t FinJournalValidee(TStream* AFlux) {
-  const qint64 position = AFlux->pos();
-  struct TRetour {
-    TStream* F;
-    qint64 P;
-    ~TRetour() { F->seek(P); }
-  } retour{AFlux, position};
+  const TPositionGardee retour(AFlux);
   const int64_t taille = AFlux->size();
   const QByteArray octets = LireZoneEnregistrement(AFlux);
   TEnregistrementCommit enregistrement;
@@ -257,14 +262,8 @@ int64_t FinJournalValidee(TStream* AFlux) {
   if (enregistrement.Longueur <= taille - enregistrement.Debut) {
     if (!AFlux->seek(enregistrement.Debut)) return -1;
     uLong crc = crc32(0L, Z_NULL, 0);
-    QByteArray morceau(64 * 1024, Qt::Uninitialized);
-    for (int64_t reste = enregistrement.Longueur; reste > 0;) {
-      const qint64 lus = AFlux->read(morceau.data(), std::min<int64_t>(reste, morceau.size()));
-      if (lus <= 0) return enregistrement.Debut;
-      crc = Crc32(crc, morceau.constData(), lus);
-      reste -= lus;
-    }
-    if (uint32_t(crc) == enregistrement.Crc) return enregistrement.Debut + enregistrement.Longueur;
+    if (Crc32Plage(AFlux, enregistrement.Debut, enregistrement.Longueur, crc) && uint32_t(crc) == enregistrement.Crc)
+      return enregistrement.Debut + enregistrement.Longueur;
   }
   return enregistrement.Debut;
 }
@@ -1264,22 +1263,11 @@ bool TFichierNetBase::EcritAilleurs() {
 
 bool TFichierNetBase::CalculerCrcCommite(TStream* AFlux, int64_t AFin, uint32_t& ACrc) {
   if (AFin < TailleEntetes || AFin > AFlux->size()) return false;
-  const qint64 position = AFlux->pos();
-  struct TRetour {
-    TStream* F;
-    qint64 P;
-    ~TRetour() { F->seek(P); }
-  } retour{AFlux, position};
+  const TPositionGardee retour(AFlux);
   QByteArray morceau(TailleEntetes, Qt::Uninitialized);
   if (!LireA(AFlux, 0, morceau.data(), morceau.size())) return false;
   uLong crc = CrcCommite(crc32(0L, Z_NULL, 0), morceau, true);
-  constexpr int64_t TailleMorceau = 1 << 20;
-  for (int64_t p = TailleEntetes; p < AFin;) {
-    morceau.resize(qsizetype(std::min(TailleMorceau, AFin - p)));
-    if (!LireA(AFlux, p, morceau.data(), morceau.size())) return false;
-    crc = Crc32(crc, morceau.constData(), morceau.size());
-    p += morceau.size();
-  }
+  if (!Crc32Plage(AFlux, TailleEntetes, AFin - TailleEntetes, crc)) return false;
   ACrc = uint32_t(crc);
   return true;
 }
@@ -1304,12 +1292,7 @@ QByteArray TFichierNetBase::ImageCommitee() {
   // FFinJournal) holds exactly the transactions the base replayed or committed since.
   if (!flux || FDebutJournal < TailleEntetes || FFinJournal < FDebutJournal || FFinJournal > flux->size())
     throw illisible();
-  const qint64 position = flux->pos();
-  struct TRetour {
-    TStream* F;
-    qint64 P;
-    ~TRetour() { F->seek(P); }
-  } retour{flux, position};
+  const TPositionGardee retour(flux);
   // The file up to the end of its committed journal in one read (a journal of thousands of
   // sections, while a large import runs, is not read section by section); the journal's "VAL"
   // sections are then taken out in place, its "CMD" sections moved up over them.

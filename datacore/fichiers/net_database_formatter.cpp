@@ -4,6 +4,7 @@
 #include "donnee_reseau.h"
 #include "format.h"
 #include "formats_commandes.h"
+#include "formatteur.h"
 #include "journal_evenements.h"
 #include "journal_evenements_systeme.h"
 
@@ -25,19 +26,6 @@ const QString TagDonnee = QStringLiteral("DATA");
 const QString TagCommande = QStringLiteral("CMD");
 const QString NomElementParametres = QStringLiteral("PARAMETRES");
 const QString NomElementCommandes = QStringLiteral("COMMANDES");
-
-// Puts a stream back where it was when the object is destroyed, raising or not.
-class TPositionGardee {
- public:
-  explicit TPositionGardee(TStream* AFlux) : FFlux(AFlux), FPosition(AFlux->pos()) {}
-  ~TPositionGardee() { FFlux->seek(FPosition); }
-  TPositionGardee(const TPositionGardee&) = delete;
-  TPositionGardee& operator=(const TPositionGardee&) = delete;
-
- private:
-  TStream* FFlux;
-  qint64 FPosition;
-};
 
 // An error with the text, holding the cause when there is one.
 TRef<IResultat> ErreurAvecCause(const QString& ATexte, const Exception* ACause) {

@@ -29,6 +29,19 @@ struct TypeInfoType;
 // The stream under a formatter: any Qt device (QBuffer for memory, QFile, QSaveFile).
 using TStream = QIODevice;
 
+// Puts a stream back where it was when the object is destroyed, raising or not.
+class TPositionGardee {
+ public:
+  explicit TPositionGardee(TStream* AFlux) : FFlux(AFlux), FPosition(AFlux->pos()) {}
+  ~TPositionGardee() { FFlux->seek(FPosition); }
+  TPositionGardee(const TPositionGardee&) = delete;
+  TPositionGardee& operator=(const TPositionGardee&) = delete;
+
+ private:
+  TStream* FFlux;
+  qint64 FPosition;
+};
+
 // ---------------------------------------------------------------------------------------------
 // Texts
 

@@ -60,46 +60,26 @@ bool TransactionBaseOuverte() {
 
 // The wait window's progression as the run's source sees it: its values are handed to the window,
 // and the event loop turned, only between two batches (see TAttenteImport).
-class TProgressionServie : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class TProgressionServie : public TProgressionRelayee<TRef<IProgression>> {
  public:
-  explicit TProgressionServie(IProgression* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {}
+  explicit TProgressionServie(IProgression* AFenetre) : TProgressionRelayee(TRef<IProgression>(AFenetre)) {}
   bool GetInterrompu() override {
     Servir();
-    return FFenetre && FFenetre->GetInterrompu();
-  }
-  void SetTexte(const QString& ATexte) override {
-    if (FFenetre) FFenetre->SetTexte(ATexte);
-  }
-  void SetTexteInfoProgression(const QString& ATexte) override {
-    if (FFenetre) FFenetre->SetTexteInfoProgression(ATexte);
+    return TProgressionRelayee::GetInterrompu();
   }
   void SetValeur(uint32_t AValeur) override {
     FValeur = AValeur;
     FValeurAJour = false;
     Servir();
   }
-  void SetValeurMin(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeurMin(AValeur);
-  }
-  void SetValeurMax(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeurMax(AValeur);
-  }
   void Incrementer(int32_t ADelta) override {
     FValeur = uint32_t(std::max<int64_t>(0, int64_t(FValeur) + ADelta));
     FValeurAJour = false;
     Servir();
   }
-  void SetOptions(uint8_t AOptions) override {
-    if (FFenetre) FFenetre->SetOptions(AOptions);
-  }
-  uint8_t GetOptions() override { return FFenetre ? FFenetre->GetOptions() : 0; }
-  void Afficher() override {
-    if (FFenetre) FFenetre->Afficher();
-  }
   void Masquer() override {
     Actualiser();
-    if (FFenetre) FFenetre->Masquer();
+    TProgressionRelayee::Masquer();
   }
   // The window told the last count, without turning the event loop.
   void Actualiser() {
@@ -118,7 +98,6 @@ class TProgressionServie : public TObjetInterfacable, public IProgression {
     Actualiser();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
-  TRef<IProgression> FFenetre;
   QElapsedTimer FDernier;
   uint32_t FValeur = 0;
   bool FValeurAJour = true;

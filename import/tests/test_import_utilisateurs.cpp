@@ -20,6 +20,7 @@
 #include "services_utilisateurs.h"
 #include "traitements_utilisateurs.h"
 #include "transaction_appel_service.h"
+#include "progression_essai.h"
 
 #include <QFileInfo>
 
@@ -657,24 +658,12 @@ TEST_F(ImportUtilisateurs, AQuotedLineBreakIsAMalformedLineAndTheNextLinesKeepTh
 }
 
 // Asks the program's stop when the source reaches a line, as SIGTERM does while the gauge moves.
-class ArretALaLigne : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class ArretALaLigne : public TProgressionMuette {
  public:
-  explicit ArretALaLigne(uint32_t ALigne) : TObjetInterfacable(false), FLigne(ALigne) {}
-  ~ArretALaLigne() override = default;
-  bool GetInterrompu() override { return false; }
-  void SetTexte(const QString&) override {}
-  void SetTexteInfoProgression(const QString&) override {}
+  explicit ArretALaLigne(uint32_t ALigne) : TProgressionMuette(false), FLigne(ALigne) {}
   void SetValeur(uint32_t AValeur) override {
     if (AValeur == FLigne) TApplicationPlateforme::Terminate();
   }
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
 
  private:
   uint32_t FLigne;

@@ -17,6 +17,7 @@
 #include "dictionnaire_extensions.h"
 #include "pile_gestion_message_simple.h"
 #include "progression.h"
+#include "progression_essai.h"
 
 #include <QDir>
 #include <QFile>
@@ -131,21 +132,10 @@ TEST_F(SourceLDAP, ValueTextsByTheirSyntax) {
 }
 
 TEST_F(SourceLDAP, OwnLimitsAndAServerThatCutsTheDirectory) {
-  struct Progres : public TObjetInterfacable, public IProgression {
-    ORB_INTERFACES(TObjetInterfacable, IProgression)
+  struct Progres : public TProgressionMuette {
    public:
-    Progres() : TObjetInterfacable(false) {}
-    bool GetInterrompu() override { return false; }
-    void SetTexte(const QString&) override {}
-    void SetTexteInfoProgression(const QString&) override {}
-    void SetValeur(uint32_t) override {}
-    void SetValeurMin(uint32_t) override {}
+    Progres() : TProgressionMuette(false) {}
     void SetValeurMax(uint32_t v) override { Max = v; }
-    void Incrementer(int32_t) override {}
-    void SetOptions(uint8_t) override {}
-    uint8_t GetOptions() override { return 0; }
-    void Afficher() override {}
-    void Masquer() override {}
     uint32_t Max = 0;
   };
   auto compter = [](TSourceImportLDAP& ASource) {

@@ -8,6 +8,7 @@
 #include "fichier_texte.h"
 #include "objet_interfacable.h"
 #include "sources_texte.h"
+#include "progression_essai.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -326,22 +327,11 @@ class ImportTroisColonnes : public TImport {
   }
 };
 
-class Progression : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class Progression : public TProgressionMuette {
  public:
-  Progression() : TObjetInterfacable(false) {}
-  ~Progression() override = default;
-  bool GetInterrompu() override { return false; }
-  void SetTexte(const QString&) override {}
-  void SetTexteInfoProgression(const QString&) override {}
+  Progression() : TProgressionMuette(false) {}
   void SetValeur(uint32_t v) override { Valeurs.push_back(v); }
-  void SetValeurMin(uint32_t) override {}
   void SetValeurMax(uint32_t v) override { Max = v; }
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   std::vector<uint32_t> Valeurs;
   uint32_t Max = 0;
 };

@@ -9,6 +9,7 @@
 #include "serveur_smtp_essai.h"
 #include "stockage_parametres_smtp.h"
 #include "variable_environnement_essai.h"
+#include "progression_essai.h"
 
 #include <QTemporaryDir>
 
@@ -17,21 +18,11 @@
 namespace {
 
 // A wait window that writes what happens to it into a shared journal.
-class TAttenteJournalAssistanceEssai : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class TAttenteJournalAssistanceEssai : public TProgressionMuette {
  public:
   TAttenteJournalAssistanceEssai(QStringList* AJournal, const QString& ATexte)
-      : TObjetInterfacable(true), FJournal(AJournal), FTexte(ATexte) {}
-  ~TAttenteJournalAssistanceEssai() override = default;
-  bool GetInterrompu() override { return false; }
+      : TProgressionMuette(true), FJournal(AJournal), FTexte(ATexte) {}
   void SetTexte(const QString& ATexte) override { FTexte = ATexte; }
-  void SetTexteInfoProgression(const QString&) override {}
-  void SetValeur(uint32_t) override {}
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
   void Afficher() override { *FJournal << QStringLiteral("afficher ") + FTexte; }
   void Masquer() override { *FJournal << QStringLiteral("masquer ") + FTexte; }
 

@@ -804,18 +804,7 @@ def main():
         except Echec as e:
             echecs.append(str(e))
         finally:
-            if processus.poll() is None:
-                os.kill(processus.pid, signal.SIGTERM)
-                try:
-                    if processus.wait(timeout=30) != 0:
-                        echecs.append("arrêt sur SIGTERM avec le code %d" % processus.returncode)
-                except subprocess.TimeoutExpired:
-                    echecs.append("le programme ne s'arrête pas sur SIGTERM")
-                    os.killpg(processus.pid, signal.SIGKILL)
-                    processus.wait()
-            else:
-                echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
-            sortie.fil.join(timeout=5)
+            essai.arreter_sur_sigterm(processus, sortie, echecs)
         journal = temoins.evenements([os.path.join(racine, "programme", "appdata")])
         for attendu in journal_attendu:
             if not any(attendu in e[3] and e[1] == "Sécurité" for e in journal):

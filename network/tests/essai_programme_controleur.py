@@ -138,6 +138,25 @@ class Sortie:
             return motif in self.texte
 
 
+def arreter_sur_sigterm(processus, sortie, echecs):
+    """Stops the program as a service manager does: SIGTERM, then SIGKILL to its group after 30 s.
+    A program that had stopped by itself, or stops with a code other than 0, is a failure; its
+    output is read to the end."""
+    if processus.poll() is None:
+        os.kill(processus.pid, signal.SIGTERM)
+        try:
+            code = processus.wait(timeout=30)
+            if code != 0:
+                echecs.append("arrêt sur SIGTERM avec le code %d" % code)
+        except subprocess.TimeoutExpired:
+            echecs.append("le programme ne s'arrête pas sur SIGTERM")
+            os.killpg(processus.pid, signal.SIGKILL)
+            processus.wait()
+    else:
+        echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
+    sortie.fil.join(timeout=5)
+
+
 def processus_de_session(session):
     """The processes of a session (the program, or the script that starts it and its children)."""
     pids = []
@@ -484,19 +503,7 @@ def main():
                 except (OSError, ValueError) as e:
                     echecs.append("échange avec le programme : %s: %s" % (type(e).__name__, e))
         finally:
-            if processus.poll() is None:
-                os.kill(processus.pid, signal.SIGTERM)
-                try:
-                    code = processus.wait(timeout=30)
-                    if code != 0:
-                        echecs.append("arrêt sur SIGTERM avec le code %d" % code)
-                except subprocess.TimeoutExpired:
-                    echecs.append("le programme ne s'arrête pas sur SIGTERM")
-                    os.killpg(processus.pid, signal.SIGKILL)
-                    processus.wait()
-            else:
-                echecs.append("le programme s'est arrêté seul (code %d)" % processus.returncode)
-            sortie.fil.join(timeout=5)
+            arreter_sur_sigterm(processus, sortie, echecs)
         if planning is not None and processus.returncode == 0:
             # What the controller kept of the last load: the host, in the file it left.
             try:

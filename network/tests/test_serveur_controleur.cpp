@@ -145,15 +145,9 @@ class ServeurControleur : public ::testing::Test {
     FStandard = CreerUtilisateur(QStringLiteral("STD"), false);
     // A user with the AdminPotentiel every new user has, who administers nothing.
     FPotentiel = CreerUtilisateur(QStringLiteral("POT"), true);
-    {
-      // ADM administers a planning (the administration group).
-      TypeProfilServeur profil;
-      FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-      profil.Nom = QStringLiteral("Planning ADM");
-      profil.PortTcpEcoute = QStringLiteral("49411");
-      AffecterUtilisateur(FBase, FAdmin, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration(),
-                          FBase->GetTableProfilServeur()->Creer(profil));
-    }
+    // ADM administers a planning (the administration group).
+    AffecterUtilisateur(FBase, FAdmin, FBase->GetTableGroupeUtilisateurs()->NumeroGroupeAdministration(),
+                        CreerPlanning(QStringLiteral("Planning ADM"), QStringLiteral("49411")));
     // The blacklist has its own tests; here it lets everybody through.
     FServeur->GetBlackListe()->SetDesactiverLaBlackliste(true);
   }
@@ -165,6 +159,23 @@ class ServeurControleur : public ::testing::Test {
     FInstanciateur = nullptr;
     LibererServeurLocal(FServeur, FInterlocuteur8, FGestionnaireAjoute);
     FServeur = nullptr;
+  }
+
+  // A planning (a server profile) of that name listening on that port; its number.
+  uint32_t CreerPlanning(const QString& ANom, const QString& APort) {
+    TypeProfilServeur profil;
+    FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
+    profil.Nom = ANom;
+    profil.PortTcpEcoute = APort;
+    return FBase->GetTableProfilServeur()->Creer(profil);
+  }
+  // A group "Saisie" whose members may change what they are assigned to; its number.
+  uint32_t CreerGroupeSaisie() {
+    TypeGroupeUtilisateurs groupe;
+    FBase->GetTableGroupeUtilisateurs()->RemplirParDefaut(&groupe);
+    groupe.Nom = QStringLiteral("Saisie");
+    groupe.Autorisations = GA_Modif;
+    return FBase->GetTableGroupeUtilisateurs()->Creer(groupe);
   }
 
   uint32_t CreerUtilisateur(const QString& ALogin, bool AAdmin) {
@@ -713,11 +724,7 @@ TEST_F(ServeurControleur, UnOrdreQuiDemandeLArretArreteLeServeur) {
 TEST_F(ServeurControleur, ProfilsServeursAuxPairsAuthentifies) {
   ASSERT_TRUE(FClient.Demarre());
   TXiProfilServeur* profils = FBase->GetTableProfilServeur();
-  TypeProfilServeur profil;
-  profils->RemplirParDefaut(&profil);
-  profil.Nom = QStringLiteral("Planning");
-  profil.PortTcpEcoute = QStringLiteral("49401");
-  const uint32_t numero = profils->Creer(profil);
+  const uint32_t numero = CreerPlanning(QStringLiteral("Planning"), QStringLiteral("49401"));
   ASSERT_NE(numero, 0u);
   Demarrer();
   const int32_t clair = Connecter(QStringLiteral("clair"));
@@ -889,16 +896,8 @@ TEST_F(ServeurControleur, EmpreinteDuCompteSelonLesChamps) {
   TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
   TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
   TXiAffectationUtilisateur* affectations = FBase->GetTableAffectationUtilisateur();
-  TypeGroupeUtilisateurs groupe;
-  groupes->RemplirParDefaut(&groupe);
-  groupe.Nom = QStringLiteral("Saisie");
-  groupe.Autorisations = GA_Modif;
-  const uint32_t saisie = groupes->Creer(groupe);
-  TypeProfilServeur profil;
-  FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-  profil.Nom = QStringLiteral("Planning STD");
-  profil.PortTcpEcoute = QStringLiteral("49412");
-  const uint32_t planning = FBase->GetTableProfilServeur()->Creer(profil);
+  const uint32_t saisie = CreerGroupeSaisie();
+  const uint32_t planning = CreerPlanning(QStringLiteral("Planning STD"), QStringLiteral("49412"));
   ASSERT_NE(AffecterUtilisateur(FBase, FStandard, saisie, planning), 0u);
   const auto modifierUtilisateur = [&](const std::function<void(TypeUtilisateur&)>& AChangement) {
     return [&, AChangement] {
@@ -966,11 +965,9 @@ TEST_F(ServeurControleur, EmpreinteDuCompteSelonLesChamps) {
        PC_Affectations},
       {"nouvelle affectation",
        [&] {
-         TypeProfilServeur autre;
-         FBase->GetTableProfilServeur()->RemplirParDefaut(&autre);
-         autre.Nom = QStringLiteral("Autre planning");
-         autre.PortTcpEcoute = QStringLiteral("49413");
-         ASSERT_NE(AffecterUtilisateur(FBase, FStandard, saisie, FBase->GetTableProfilServeur()->Creer(autre)), 0u);
+         ASSERT_NE(AffecterUtilisateur(FBase, FStandard, saisie,
+                                       CreerPlanning(QStringLiteral("Autre planning"), QStringLiteral("49413"))),
+                   0u);
        },
        PC_Affectations},
       {"affectation retirée",
@@ -1015,16 +1012,9 @@ TEST_F(ServeurControleur, UnCompteChangeCoupeSesConnexionsLoguees) {
   TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
   TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
   TXiAffectationUtilisateur* affectations = FBase->GetTableAffectationUtilisateur();
-  TypeGroupeUtilisateurs groupe;
-  groupes->RemplirParDefaut(&groupe);
-  groupe.Nom = QStringLiteral("Saisie");
-  groupe.Autorisations = GA_Modif;
-  const uint32_t saisie = groupes->Creer(groupe);
-  TypeProfilServeur profil;
-  FBase->GetTableProfilServeur()->RemplirParDefaut(&profil);
-  profil.Nom = QStringLiteral("Planning POT");
-  profil.PortTcpEcoute = QStringLiteral("49414");
-  ASSERT_NE(AffecterUtilisateur(FBase, FPotentiel, saisie, FBase->GetTableProfilServeur()->Creer(profil)), 0u);
+  const uint32_t saisie = CreerGroupeSaisie();
+  ASSERT_NE(AffecterUtilisateur(FBase, FPotentiel, saisie, CreerPlanning(QStringLiteral("Planning POT"), QStringLiteral("49414"))),
+            0u);
   Demarrer();
   TJournalInstalle journal;
   struct Pair {

@@ -276,6 +276,13 @@ class PlanningsPairs : public ServicesPairs, public ::testing::WithParamInterfac
         .arg(Texte(QStringLiteral("machine-planning")));
   }
   // The peer loads (or unloads) the planning; the answer line.
+  // The peer's command that sends the load call without waiting for its result.
+  QString AppelCharger(const QString& ANom, uint32_t AProfil, int32_t AConnexion) const {
+    return QStringLiteral("appeler %1 %2 %3 %4 %5")
+        .arg(ANom, FListe, IServiceProfilServeur::IID.VersTexte())
+        .arg(FCharger)
+        .arg(ParametresCharger(AProfil, AConnexion));
+  }
   QString Charger(const QString& ANom, uint32_t AProfil, int32_t AConnexion, bool ACharge = true) {
     return Appeler(ANom, FListe, IServiceProfilServeur::IID, FCharger, ParametresCharger(AProfil, AConnexion, ACharge));
   }
@@ -355,10 +362,7 @@ TEST_P(PlanningsPairs, UnSecondServeurDuPosteHoteResteRefuseTantQueLePremierRepo
   const int32_t premier = Pair(QStringLiteral("premier"));
   ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
   const int32_t second = Pair(QStringLiteral("second"));
-  ASSERT_EQ(Cmd(QStringLiteral("appeler second %1 %2 %3 %4")
-                    .arg(FListe, IServiceProfilServeur::IID.VersTexte())
-                    .arg(FCharger)
-                    .arg(ParametresCharger(FProfil, second))),
+  ASSERT_EQ(Cmd(AppelCharger(QStringLiteral("second"), FProfil, second)),
             QStringLiteral("OK"));
   // The first is asked, and answers.
   EXPECT_EQ(Cmd(QStringLiteral("repondre premier")), QStringLiteral("REPONDU TORDREINVOCATIONSERVICE"));
@@ -395,10 +399,7 @@ TEST_P(PlanningsPairs, UnPairQuiEnchaineSesOrdresPendantSonAttenteEstCoupe) {
   const int32_t premier = Pair(QStringLiteral("premier"));
   ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
   const int32_t second = Pair(QStringLiteral("second"));
-  const QString appel = QStringLiteral("appeler second %1 %2 %3 %4")
-                            .arg(FListe, IServiceProfilServeur::IID.VersTexte())
-                            .arg(FCharger)
-                            .arg(ParametresCharger(FProfil, second));
+  const QString appel = AppelCharger(QStringLiteral("second"), FProfil, second);
   for (size_t i = 0; i <= TVerificationDetenteurs::MaxOrdresEnAttenteParConnexion; ++i) ASSERT_EQ(Cmd(appel), QStringLiteral("OK"));
   EXPECT_EQ(Cmd(QStringLiteral("fermeture second")), QStringLiteral("FERME"));
   EXPECT_FALSE(Present(second));
@@ -421,10 +422,7 @@ TEST_P(PlanningsPairs, UnPairQuiFinitSonEmissionRecoitLaReponseDeSonOrdreEnAtten
     const int32_t premier = Pair(QStringLiteral("premier"));
     ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
     const int32_t second = Pair(QStringLiteral("second"));
-    ASSERT_EQ(Cmd(QStringLiteral("appeler second %1 %2 %3 %4")
-                      .arg(FListe, IServiceProfilServeur::IID.VersTexte())
-                      .arg(FCharger)
-                      .arg(ParametresCharger(FProfil, second))),
+    ASSERT_EQ(Cmd(AppelCharger(QStringLiteral("second"), FProfil, second)),
               QStringLiteral("OK"));
     ASSERT_TRUE(Attendre([&] { return FServeur->VerificationDetenteurs().OrdresEnAttente(second) == 1; }));
     ASSERT_EQ(Cmd(QStringLiteral("finir second")), QStringLiteral("OK"));
@@ -459,10 +457,7 @@ TEST_P(PlanningsPairs, UnOrdreQuiNePeutAttendreEstRefuseEtUnServeurRevenuPasseQu
   const int32_t premier = Pair(QStringLiteral("premier"));
   ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
   const int32_t second = Pair(QStringLiteral("second"));
-  const QString charger = QStringLiteral("appeler second %1 %2 %3 %4")
-                              .arg(FListe, IServiceProfilServeur::IID.VersTexte())
-                              .arg(FCharger)
-                              .arg(ParametresCharger(FProfil, second));
+  const QString charger = AppelCharger(QStringLiteral("second"), FProfil, second);
   ASSERT_EQ(Cmd(charger), QStringLiteral("OK"));
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Cmd(charger + QStringLiteral(" remplissage=9000")), QStringLiteral("OK"));
   ASSERT_TRUE(Attendre([&] { return verification.OrdresEnAttente(second) == 4; }));
@@ -480,10 +475,7 @@ TEST_P(PlanningsPairs, UnOrdreQuiNePeutAttendreEstRefuseEtUnServeurRevenuPasseQu
   ASSERT_GE(verification.OctetsEnAttente(), 18000);
   verification.SetMaxOctetsEnAttenteTotal(verification.OctetsEnAttente() + 1);
   verification.SetDelaiReponse(300);
-  ASSERT_EQ(Cmd(QStringLiteral("appeler revenu %1 %2 %3 %4")
-                    .arg(FListe, IServiceProfilServeur::IID.VersTexte())
-                    .arg(FCharger)
-                    .arg(ParametresCharger(FProfil2, revenu))),
+  ASSERT_EQ(Cmd(AppelCharger(QStringLiteral("revenu"), FProfil2, revenu)),
             QStringLiteral("OK"));
   EXPECT_TRUE(Cmd(QStringLiteral("resultat revenu")).startsWith(QLatin1String("RESULTAT ")));
   EXPECT_EQ(Cmd(QStringLiteral("fermeture ancien")), QStringLiteral("FERME"));
@@ -517,11 +509,7 @@ TEST_P(PlanningsPairs, UnRefusQuiAttendaitResteDerriereLOrdreQuiAttendDeNouveau)
   const int32_t premier = Pair(QStringLiteral("premier"));
   ASSERT_TRUE(Charger(QStringLiteral("premier"), FProfil, premier).startsWith(QLatin1String("RESULTAT ")));
   const auto charger = [&](const QString& ANom, int32_t AConnexion, int ARemplissage) {
-    return Cmd(QStringLiteral("appeler %1 %2 %3 %4 %5 remplissage=%6")
-                   .arg(ANom, FListe, IServiceProfilServeur::IID.VersTexte())
-                   .arg(FCharger)
-                   .arg(ParametresCharger(FProfil, AConnexion))
-                   .arg(ARemplissage));
+    return Cmd(AppelCharger(ANom, FProfil, AConnexion) + QStringLiteral(" remplissage=%1").arg(ARemplissage));
   };
   // Both ask for the planning the first holds, each with padded calls behind: the third's last one
   // is past the account's share.

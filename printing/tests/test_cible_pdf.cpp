@@ -5,6 +5,7 @@
 #include "pile_gestion_message_simple.h"
 #include "progression.h"
 #include "rapport.h"
+#include "progression_essai.h"
 
 #include <QDir>
 #include <QFile>
@@ -264,21 +265,12 @@ TEST(CiblePDF, DialogueAnnule) {
 namespace {
 
 // A progress display whose stop button is pressed after a number of steps.
-class ProgressionArretee : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class ProgressionArretee : public TProgressionMuette {
  public:
-  ProgressionArretee() : TObjetInterfacable(true) {}
+  ProgressionArretee() : TProgressionMuette(true) {}
   bool GetInterrompu() override { return Pas >= ArretApres; }
   void SetTexte(const QString& ATexte) override { Titres << ATexte; }
-  void SetTexteInfoProgression(const QString&) override {}
-  void SetValeur(uint32_t) override {}
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
   void Incrementer(int32_t ADelta) override { Pas += ADelta; }
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   int Pas = 0;
   int ArretApres = 1000;
   QStringList Titres;

@@ -38,6 +38,16 @@ class BaseDisparue : public EnvironnementBaseUtilisateurs {
     EXPECT_TRUE(g->Ouvrir(true));
     return g;
   }
+  // A base that held something: written once, a profile created, then closed.
+  void BaseEcrite() {
+    TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
+    ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
+  }
+  // The base's kept copies deleted.
+  void SansCopies() {
+    for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
+      ASSERT_TRUE(QFile::remove(Chemin(c)));
+  }
   // Takes the file away: deleted, or moved to another name in the same folder.
   void Enlever(bool ADeplacer) {
     const QByteArray nom = QFile::encodeName(Fichier());
@@ -420,21 +430,14 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
        false},
       {"base écrite, supprimée avec ses copies",
        [this] {
-         {
-           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
-           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
-         }
-         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
-           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_NO_FATAL_FAILURE(BaseEcrite());
+         ASSERT_NO_FATAL_FAILURE(SansCopies());
          ASSERT_TRUE(QFile::remove(Fichier()));
        },
        true},
       {"base écrite, vide, copies illisibles",
        [this] {
-         {
-           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
-           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
-         }
+         ASSERT_NO_FATAL_FAILURE(BaseEcrite());
          for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
            Ecrire(Chemin(c), QByteArray("abîmée"));
          Ecrire(Fichier(), QByteArray());
@@ -442,12 +445,8 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
        true},
       {"marque qui n'est pas au programme (un lien), base et copies supprimées",
        [this, marque] {
-         {
-           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
-           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
-         }
-         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
-           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_NO_FATAL_FAILURE(BaseEcrite());
+         ASSERT_NO_FATAL_FAILURE(SansCopies());
          ASSERT_TRUE(QFile::remove(Fichier()));
          ASSERT_TRUE(QFile::rename(marque, Chemin(QStringLiteral("ailleurs"))));
          ASSERT_EQ(::symlink("ailleurs", QFile::encodeName(marque).constData()), 0);
@@ -455,12 +454,8 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
        true},
       {"base écrite, supprimée avec ses copies, un lien sans cible à sa place",
        [this] {
-         {
-           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
-           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
-         }
-         for (const QString& c : QDir(FDossier.path()).entryList({QStringLiteral("*.bak")}, QDir::Files))
-           ASSERT_TRUE(QFile::remove(Chemin(c)));
+         ASSERT_NO_FATAL_FAILURE(BaseEcrite());
+         ASSERT_NO_FATAL_FAILURE(SansCopies());
          ASSERT_TRUE(QFile::remove(Fichier()));
          // A link to a backup whose disk is not mounted.
          ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
@@ -468,10 +463,7 @@ TEST_F(BaseDisparue, SansBaseNiCopieLaOuUneBaseAEteEcriteLeDemarrageRefuse) {
        true},
       {"base écrite, ses copies là, un lien sans cible à sa place",
        [this] {
-         {
-           TRef<IGestionNetBaseUtilisateurs> g = Ouvert();
-           ASSERT_NE(CreerProfil(g->GetBaseXi(), QStringLiteral("Du site"), QStringLiteral("4600")), 0u);
-         }
+         ASSERT_NO_FATAL_FAILURE(BaseEcrite());
          ASSERT_TRUE(QFile::remove(Fichier()));
          ASSERT_EQ(::symlink("sauvegarde-absente/base", QFile::encodeName(Fichier()).constData()), 0);
        },

@@ -21,17 +21,8 @@ namespace {
 
 constexpr char FormatDateGeneration[] = "yyyyMMdd-HHmmss-zzz";
 
-class GenerationsCopies : public EnvironnementBaseUtilisateurs {
+class GenerationsCopies : public EnvironnementAvertissementsBase {
  protected:
-  void SetUp() override {
-    EnvironnementBaseUtilisateurs::SetUp();
-    OublierAvertissementsDemarrage();
-  }
-  void TearDown() override {
-    OublierAvertissementsDemarrage();
-    EnvironnementBaseUtilisateurs::TearDown();
-  }
-  QString Fichier() const { return Chemin(QStringLiteral("ZevUdaOb2012.profils")); }
   TRef<IGestionNetBaseUtilisateurs> Ouvert(bool AAttendu = true) {
     TRef<IGestionNetBaseUtilisateurs> g = NouveauGestionnaire();
     g->Instancier();

@@ -14,6 +14,7 @@
 #include "panel_titre.h"
 #include "skin_liste.h"
 #include "transaction_base.h"
+#include "progression_essai.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -517,26 +518,19 @@ TEST_F(EcranUtilisateurs, SuppressionDeLaSelection) {
 }
 
 // A wait window that counts what it is told and asks to stop past a count.
-class AttenteComptee : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class AttenteComptee : public TProgressionMuette {
  public:
-  AttenteComptee() : TObjetInterfacable(true) {}
+  AttenteComptee() : TProgressionMuette(true) {}
   bool GetInterrompu() override {
     Observer();
     return ArretApres > 0 && Valeur >= ArretApres;
   }
   void SetTexte(const QString& ATexte) override { Texte = ATexte; }
-  void SetTexteInfoProgression(const QString&) override {}
   void SetValeur(uint32_t AValeur) override {
     Observer();
     Valeur = AValeur;
   }
-  void SetValeurMin(uint32_t) override {}
   void SetValeurMax(uint32_t AValeur) override { Max = AValeur; }
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
   void Masquer() override { Masquee = true; }
   // A real wait window lets events run at each call: never while a batch is open.
   void Observer() {

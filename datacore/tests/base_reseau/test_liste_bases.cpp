@@ -9,6 +9,7 @@
 #include "proxies_services.h"
 
 #include "net_base.h"
+#include "progression_essai.h"
 
 #include <gtest/gtest.h>
 
@@ -450,21 +451,10 @@ struct TBaseParametresEssai {
   TNetBaseParametres* Base = Creer<TNetBaseParametres>(0, nullptr, Instanciateur, 0u, Tables.get());
 };
 
-class TProgressionEssai : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class TProgressionEssai : public TProgressionMuette {
  public:
-  TProgressionEssai() : TObjetInterfacable(true) {}
-  bool GetInterrompu() override { return false; }
+  TProgressionEssai() : TProgressionMuette(true) {}
   void SetTexte(const QString& ATexte) override { Texte = ATexte; }
-  void SetTexteInfoProgression(const QString&) override {}
-  void SetValeur(uint32_t) override {}
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
-  void Incrementer(int32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   QString Texte;
 };
 

@@ -5,6 +5,7 @@
 #include "objet_interfacable.h"
 #include "volumes.h"
 #include "variable_environnement_essai.h"
+#include "progression_essai.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,22 +31,10 @@ QByteArray Lire(const QString& AChemin) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<absent>");
 }
 
-class TCompteur : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class TCompteur : public TProgressionMuette {
  public:
-  TCompteur() : TObjetInterfacable(false) {}
-  ~TCompteur() override = default;
+  TCompteur() : TProgressionMuette(false) {}
   void Incrementer(int32_t ADelta) override { Pas += ADelta; }
-  bool GetInterrompu() override { return false; }
-  void SetTexte(const QString&) override {}
-  void SetTexteInfoProgression(const QString&) override {}
-  void SetValeur(uint32_t) override {}
-  void SetValeurMin(uint32_t) override {}
-  void SetValeurMax(uint32_t) override {}
-  void SetOptions(uint8_t) override {}
-  uint8_t GetOptions() override { return 0; }
-  void Afficher() override {}
-  void Masquer() override {}
   int Pas = 0;
 };
 

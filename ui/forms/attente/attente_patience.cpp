@@ -463,41 +463,10 @@ bool FenetreAttenteAffichee() {
 // ---- the counted progression
 
 namespace {
-class TAttenteProgression : public TObjetInterfacable, public IProgression {
-  ORB_INTERFACES(TObjetInterfacable, IProgression)
+class TAttenteProgression : public TProgressionRelayee<QPointer<TVmMerePatience>> {
  public:
-  explicit TAttenteProgression(TVmMerePatience* AFenetre) : TObjetInterfacable(true), FFenetre(AFenetre) {}
+  explicit TAttenteProgression(TVmMerePatience* AFenetre) : TProgressionRelayee(AFenetre) {}
   TVmMerePatience* Fenetre() const { return FFenetre.data(); }
-
-  bool GetInterrompu() override { return FFenetre && FFenetre->GetInterrompu(); }
-  void SetTexte(const QString& ATexte) override {
-    if (FFenetre) FFenetre->SetTexte(ATexte);
-  }
-  void SetTexteInfoProgression(const QString& ATexte) override {
-    if (FFenetre) FFenetre->SetTexteInfoProgression(ATexte);
-  }
-  void SetValeur(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeur(AValeur);
-  }
-  void SetValeurMin(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeurMin(AValeur);
-  }
-  void SetValeurMax(uint32_t AValeur) override {
-    if (FFenetre) FFenetre->SetValeurMax(AValeur);
-  }
-  void Incrementer(int32_t ADelta) override {
-    if (FFenetre) FFenetre->Incrementer(ADelta);
-  }
-  void SetOptions(uint8_t AOptions) override {
-    if (FFenetre) FFenetre->SetOptions(AOptions);
-  }
-  uint8_t GetOptions() override { return FFenetre ? FFenetre->GetOptions() : 0; }
-  void Afficher() override {
-    if (FFenetre) FFenetre->Afficher();
-  }
-  void Masquer() override {
-    if (FFenetre) FFenetre->Masquer();
-  }
 
  protected:
   ~TAttenteProgression() override {
@@ -506,9 +475,6 @@ class TAttenteProgression : public TObjetInterfacable, public IProgression {
       FFenetre->deleteLater();
     }
   }
-
- private:
-  QPointer<TVmMerePatience> FFenetre;
 };
 }  // namespace
 
