@@ -1146,8 +1146,20 @@ class Journee:
         self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
         self.capturer("fenetre-import")
         self.associer_colonnes_import(f, 5)
+        imports = self.journal_contient("Import d'utilisateurs commencé")
         self.e.clic(f.x + 714, f.y + 485)
-        boite = self.boite(60)
+        try:
+            boite = self.boite(20)
+        except ErreurX:
+            # No report yet: an import that started says so in the journal and is waited for; a
+            # click the window never received (a loaded display server) is given once more, and the
+            # report says so.
+            if self.journal_contient("Import d'utilisateurs commencé") == imports:
+                self.capturer("import-non-lance")
+                self.etape.voir("le clic sur « Importer » n'a rien lancé : second clic")
+                self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
+                self.e.clic(f.x + 714, f.y + 485)
+            boite = self.boite(60)
         attente = [a for a in self.autres_fenetres() if a.titre == "Contrôleur ORBALIS"
                    and a.x < boite.x + boite.largeur and boite.x < a.x + a.largeur
                    and a.y < boite.y + boite.hauteur and boite.y < a.y + a.hauteur]
