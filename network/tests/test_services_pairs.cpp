@@ -520,7 +520,7 @@ TEST_P(PlanningsPairs, UnRefusQuiAttendaitResteDerriereLOrdreQuiAttendDeNouveau)
     const int32_t connexion = pair.second;
     ASSERT_EQ(charger(nom, connexion, 0), QStringLiteral("OK"));
     for (int i = 0; i < 2; ++i) ASSERT_EQ(charger(nom, connexion, 9000), QStringLiteral("OK"));
-    ASSERT_TRUE(Attendre([&, connexion = connexion] { return verification.OrdresEnAttente(connexion) == 3; }));
+    ASSERT_TRUE(Attendre([&] { return verification.OrdresEnAttente(connexion) == 3; }));
   }
   // The holder goes: the second takes the planning, and is asked when the third's load runs again.
   // (A padded call is answered as a call the server cannot read.)
