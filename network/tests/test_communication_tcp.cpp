@@ -14,11 +14,15 @@
 #include "tampon_dynamique.h"
 #include "trames_reseau.h"
 
+#include "connexions_tcp.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -26,6 +30,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -775,3 +788,90 @@ TEST_F(CommunicationTcp, PairQuiCoupeAuMilieuDUnEnvoi) {
 }
 
 }  // namespace
+
+namespace {
+
+// The event descriptors this process holds (anon_inode:[eventfd]).
+std::set<int> DescripteursEvenements() {
+  std::set<int> resultat;
+  if (DIR* dossier = opendir("/proc/self/fd")) {
+    while (const dirent* entree = readdir(dossier)) {
+      const std::string lien = std::string("/proc/self/fd/") + entree->d_name;
+      char cible[64] = {};
+      if (readlink(lien.c_str(), cible, sizeof cible - 1) > 0 && std::string(cible) == "anon_inode:[eventfd]")
+        resultat.insert(std::atoi(entree->d_name));
+    }
+    closedir(dossier);
+  }
+  return resultat;
+}
+
+// The count an event descriptor holds, as the system shows it.
+uint64_t CompteEvenements(int ADescripteur) {
+  std::ifstream info("/proc/self/fdinfo/" + std::to_string(ADescripteur));
+  std::string mot;
+  while (info >> mot)
+    if (mot == "eventfd-count:") {
+      std::string valeur;
+      info >> valeur;
+      return std::stoull(valeur, nullptr, 16);
+    }
+  return 0;
+}
+
+}  // namespace
+
+// A worker signals its units once, and the main thread's wait may take that signal together with
+// another descriptor's event whose handler runs a nested loop (a dialog, a wait for a reply): the
+// units must reach that nested loop, not wait until it ends.
+TEST(BouclesConnexions, UnitesSignaleesDansLaMemeAttenteQuUneBoucleImbriquee) {
+  int connexionPaire[2];
+  int autrePaire[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, connexionPaire), 0);
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, autrePaire), 0);
+  std::vector<TUniteConnexion::TypeGenre> recues;
+  TConnexionTcp connexion(1, connexionPaire[0], sockaddr_in{});
+  const std::set<int> avant = DescripteursEvenements();
+  auto boucles = std::make_unique<TBouclesConnexions>(
+      1,
+      [&](TUniteConnexion& AUnite) {
+        recues.push_back(AUnite.Genre);
+        return true;
+      },
+      [](uint32_t) { return 0u; });
+  // The first event descriptor it made (the loops' own come after): the workers' signal.
+  std::set<int> nouveaux;
+  for (const int d : DescripteursEvenements())
+    if (!avant.count(d)) nouveaux.insert(d);
+  ASSERT_FALSE(nouveaux.empty());
+  const int signal = *nouveaux.begin();
+  boucles->Ajouter(&connexion, TypeFormatFlux{}, 0, TypeFormatFlux{});
+  boucles->Pousser();
+
+  bool appele = false;
+  bool recueDansLaBoucle = false;
+  QSocketNotifier autre(autrePaire[0], QSocketNotifier::Read);
+  QObject::connect(&autre, &QSocketNotifier::activated, [&] {
+    autre.setEnabled(false);
+    appele = true;
+    recueDansLaBoucle = Attendre([&] { return !recues.empty(); }, 3000);
+  });
+  // The other descriptor is ready first, then the worker signals the end of the connection; the
+  // main thread has not waited meanwhile, so one wait returns both.
+  ASSERT_EQ(::write(autrePaire[1], "x", 1), 1);
+  const uint64_t compte = CompteEvenements(signal);
+  ::close(connexionPaire[1]);
+  // Waited for without turning the main loop (which would take the signal alone).
+  QElapsedTimer chrono;
+  chrono.start();
+  while (CompteEvenements(signal) == compte && chrono.elapsed() < 20000) std::this_thread::yield();
+  ASSERT_NE(CompteEvenements(signal), compte);
+  ASSERT_TRUE(Attendre([&] { return appele; }));
+  EXPECT_TRUE(recueDansLaBoucle);
+  ASSERT_TRUE(Attendre([&] { return !recues.empty(); }));
+  EXPECT_EQ(recues.front(), TUniteConnexion::TypeGenre::Fin);
+  boucles->Fermer(&connexion, false, 0);
+  boucles.reset();
+  ::close(autrePaire[0]);
+  ::close(autrePaire[1]);
+}

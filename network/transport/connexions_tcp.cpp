@@ -974,9 +974,11 @@ TBouclesConnexions::TBouclesConnexions(int ANombreFils, TypeGestionnaireUnite AG
         Qt::DirectConnection);
   FSignalUnites = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (FSignalUnites < 0) throw std::bad_alloc();
-  // Watched edge-triggered on the program's dispatcher: every signal is an event of its own, and
-  // the descriptor need not be read (its count cannot overflow in the life of a program).
-  FSignalDirect = FDistributeur && FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN | EPOLLET, FObservateurUnites.get());
+  // Watched level-triggered and read at every signal: a wait that returns the signal together with
+  // a descriptor whose handler runs a nested loop (a dialog, a wait for a reply) leaves it ready for
+  // that loop's own waits, which take the units then; an edge would be spent on the outer wait, and
+  // the workers, seeing their signal not yet taken, would give no other.
+  FSignalDirect = FDistributeur && FDistributeur->SurveillerDirect(FSignalUnites, EPOLLIN, FObservateurUnites.get());
   if (!FSignalDirect) {
     auto* notificateur = new QSocketNotifier(FSignalUnites, QSocketNotifier::Read, FContexte.get());
     QObject::connect(notificateur, &QSocketNotifier::activated, FContexte.get(), [this] { SurUnitesFils(); });
@@ -1508,9 +1510,8 @@ void TBouclesConnexions::CesserAttention() {
 
 void TBouclesConnexions::SurUnitesFils() {
   uint64_t valeur;
-  if (!FSignalDirect)
-    while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
-    }
+  while (::read(FSignalUnites, &valeur, sizeof valeur) < 0 && errno == EINTR) {
+  }
   // While it takes units the main thread needs no signal for more: it looks again before it
   // leaves (CesserAttention), and a few times over before it lets the other events pass.
   if (FPasseSignalee) FPrincipalAttentif.store(true);

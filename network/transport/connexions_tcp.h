@@ -513,7 +513,7 @@ class TBouclesConnexions {
   std::vector<TUniteConnexion> FUnitesRecues;
   bool FUnitesSignalees = false;
   int FSignalUnites = -1;
-  bool FSignalDirect = false;  // on the program's dispatcher, edge-triggered (never read)
+  bool FSignalDirect = false;  // on the program's dispatcher (else a Qt notifier)
   // The main thread's loop is the program's dispatcher (see the constructor); commands wait for
   // its next pass; the main thread is taking units (the workers then publish without signalling).
   bool FPasseSignalee = false;
