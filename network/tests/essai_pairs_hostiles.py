@@ -34,6 +34,10 @@ with SIGTERM.
 - Logins that would pass for another are refused by the user service as it will store them: a Thai
   or Tibetan mark on a Latin login, a small capital, "VVALTER" beside "WALTER", invisible
   characters; plain French logins pass.
+- A workstation sends its login with an order past the cap of a peer not logged in and twenty
+  calls of two kinds behind it, in one write: the login's cap holds for them and each is answered
+  in its order. A peer that closes abruptly right behind its login, or half-closes there (it still
+  gets its answer), leaves the controller serving.
 
   essai_pairs_hostiles.py PROGRAMME [--boucles N] [--delai S]
 
@@ -755,6 +759,75 @@ def cas_logins(spr):
              "un login refusé est dans la base : %s" % sorted(logins))
 
 
+# --- orders right behind the login --------------------------------------------------------------
+
+
+def en_un_envoi(cnx, envois):
+    """Runs the sends of ENVOIS, the frames gathered into one write (one segment on loopback)."""
+    trames = []
+    envoyer_octets = cnx.envoyer_octets
+    cnx.envoyer_octets = lambda donnees, jusqua=None: trames.append(donnees) or len(donnees)
+    try:
+        for envoi in envois:
+            envoi()
+    finally:
+        cnx.envoyer_octets = envoyer_octets
+    cnx.sock.sendall(b"".join(trames))
+
+
+def appel_services(cnx, liste, service, parametres, annexe=b""):
+    return lambda: client.envoyer_ordre_services(
+        cnx, client.CLASSE_INVOCATION_SERVICE,
+        client.requete_invocation_service(liste, service, client.METHODE_UNIQUE, parametres, annexe))
+
+
+def cas_ordres_derriere_login(port, delai):
+    """A workstation sends its login, an order past the cap of a peer not logged in and calls of
+    two kinds in turn in one write: the login's cap is in force for the frames behind it, and each
+    call is answered, in its order. Another one closes abruptly right behind its login, and a third
+    one half-closes there: it still gets its answer."""
+    autre = client.connecter(port, delai)
+    with autre.sock:
+        for attendu, reponse in client.login_complet(autre, "SPR", "", delai):
+            verifier(client.conforme(reponse, attendu), "login : attendu %s, reçu %s" % (attendu, reponse))
+        guid = client.base_publiee(autre, delai)
+        verifier(guid.startswith("LISTE "), "base publiée : %s" % guid)
+    cnx = poste_client(port, "SPR", "", delai)
+    with cnx.sock:
+        liste = client.LISTE_PAR_DEFAUT
+        appels = [lambda: cnx.envoyer(client.CM_DEMANDER_LOGIN, struct.pack("<IB3x", 0, 3)),
+                  appel_services(cnx, liste, client.SERVICE_BASE_PUBLIEE, b"", bytes(100 * 1024))]
+        for i in range(20):
+            appels.append(appel_services(cnx, liste, client.SERVICE_BASE_PUBLIEE, b"") if i % 2 else
+                          appel_services(cnx, guid[6:], client.SERVICE_GESTION_PROXIES, struct.pack("<I", 16)))
+        en_un_envoi(cnx, appels)
+        reponse = cnx.attendre(client.CM_REPONDRE_LOGIN, delai)
+        verifier(not isinstance(reponse, str) and reponse[4] == b"\0\0", "login suivi d'ordres : %s" % (reponse,))
+        # The oversized call decodes (its service refuses what it does not expect).
+        reponse = client.lire_resultat(cnx, delai)
+        verifier(reponse.startswith(("RESULTAT ", "EXCEPTION ")), "ordre de 100 Kio derrière le login : %s" % reponse)
+        # The published base answers a GUID (16 bytes, 32 hexadecimal digits), the proxies more.
+        for i in range(20):
+            reponse = client.lire_resultat(cnx, delai)
+            attendu = "base publiée" if i % 2 else "proxies"
+            verifier(reponse.startswith("RESULTAT ") and (len(reponse) == len("RESULTAT ") + 32) == bool(i % 2),
+                     "appel %d derrière le login (%s attendu) : %s" % (i, attendu, reponse[:80]))
+    for mode in ("coupe", "demi"):
+        cnx = poste_client(port, "SPR", "", delai)
+        with cnx.sock:
+            cnx.envoyer(client.CM_DEMANDER_LOGIN, struct.pack("<IB3x", 0, 3))
+            if mode == "coupe":
+                cnx.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                continue
+            cnx.sock.shutdown(socket.SHUT_WR)
+            reponse = cnx.attendre(client.CM_REPONDRE_LOGIN, delai)
+            verifier(not isinstance(reponse, str), "login puis demi-fermeture : %s" % (reponse,))
+    # Still served.
+    cnx = poste_client(port, "SPR", "", delai)
+    with cnx.sock:
+        verifier(client.demander_login(cnx, 0, 3, delai) == "LOGIN 0 0", "login après les coupures")
+
+
 def main():
     arguments = argparse.ArgumentParser()
     arguments.add_argument("programme")
@@ -790,7 +863,8 @@ def main():
                                  ("compte changé", lambda: cas_compte_change(port, spr, delai, journal_attendu)),
                                  ("demi-fermeture", lambda: cas_demi_fermeture(port, spr, delai)),
                                  ("relais", lambda: cas_relais_parts(port, spr, delai)),
-                                 ("logins", lambda: cas_logins(spr))):
+                                 ("logins", lambda: cas_logins(spr)),
+                                 ("ordres derrière le login", lambda: cas_ordres_derriere_login(port, delai))):
                     try:
                         cas()
                     except (Echec, serveur_donnees.ErreurPair, OSError, ValueError, struct.error, KeyError) as e:
