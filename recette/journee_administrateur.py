@@ -1103,6 +1103,19 @@ class Journee:
         self.associer_colonnes_import(f, 10)
         return f
 
+    def cliquer_importer(self, f):
+        """"Importer": on a loaded machine a click may come before the button takes it; the import
+        has begun once another window shows (its wait window or its report), else it is clicked
+        again."""
+        titres_avant = set(self.e.titres())
+        for essai in range(3):
+            self.e.clic(f.x + 714, f.y + 485)
+            try:
+                attendre(lambda: set(self.e.titres()) != titres_avant, 20, 0.1, "début de l'import")
+                return
+            except ErreurX:
+                self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))
+
     def associer_colonnes_import(self, f, delai):
         """In the import window f: the separator ";", then each column's field from its header's
         menu, right to left (a mapped column may take another width): e-mail, first name, name,
@@ -1146,20 +1159,8 @@ class Journee:
         self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
         self.capturer("fenetre-import")
         self.associer_colonnes_import(f, 5)
-        imports = self.journal_contient("Import d'utilisateurs commencé")
-        self.e.clic(f.x + 714, f.y + 485)
-        try:
-            boite = self.boite(20)
-        except ErreurX:
-            # No report yet: an import that started says so in the journal and is waited for; a
-            # click the window never received (a loaded display server) is given once more, and the
-            # report says so.
-            if self.journal_contient("Import d'utilisateurs commencé") == imports:
-                self.capturer("import-non-lance")
-                self.etape.voir("le clic sur « Importer » n'a rien lancé : second clic")
-                self.e.attendre_stable((f.x, f.y, f.largeur, f.hauteur), delai=5)
-                self.e.clic(f.x + 714, f.y + 485)
-            boite = self.boite(60)
+        self.cliquer_importer(f)
+        boite = self.boite(60)
         attente = [a for a in self.autres_fenetres() if a.titre == "Contrôleur ORBALIS"
                    and a.x < boite.x + boite.largeur and boite.x < a.x + a.largeur
                    and a.y < boite.y + boite.hauteur and boite.y < a.y + a.hauteur]

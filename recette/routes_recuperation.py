@@ -280,7 +280,7 @@ class Recuperation(Journee):
         avant = set(os.listdir(self.donnees))
         self.ouvrir_onglet_sur(1)
         f = self.ouvrir_fenetre_import(chemin)
-        self.e.clic(f.x + 714, f.y + 485)
+        self.cliquer_importer(f)
         self.lire_boite(["ajoutés"], 60)
         self.fermer_import(f)
         if self.attendre_base(lambda b: temoins.utilisateur(b, "%s%02d" % (prefixe, nombre)), 30) is None:

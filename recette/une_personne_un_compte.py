@@ -122,19 +122,6 @@ class UnePersonneUnCompte(ArretPendantImport):
         self.fermer_import(f)
         return texte
 
-    def cliquer_importer(self, f):
-        """"Importer": on a loaded machine a click may come before the button takes it; the import
-        has begun once another window shows (its wait window or its report), else it is clicked
-        again."""
-        titres_avant = set(self.e.titres())
-        for essai in range(3):
-            self.e.clic(f.x + 714, f.y + 485)
-            try:
-                attendre(lambda: set(self.e.titres()) != titres_avant, 20, 0.1, "début de l'import")
-                return
-            except ErreurX:
-                self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))
-
     def capturer_aussitot(self, nom):
         """The screen as it is now (a wait window that may go in a moment), without waiting for it
         to settle."""
