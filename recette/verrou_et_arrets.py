@@ -192,12 +192,18 @@ class VerrouEtArrets(ArretPendantImport):
             if base is not None else []
         if len(avant) < 12:
             raise EchecEtape("%d utilisateurs importés : trop peu pour choisir une plage" % len(avant))
-        self.ouvrir_onglet(1, 0, 3)
-        self.clic_hote(self.COL_NOM, self.ligne_utilisateurs(1))
-        self.e.attendre_stable(delai=5)
-        self.e.clic(*self.hote(self.COL_NOM, self.ligne_utilisateurs(10)), modificateurs=("Shift_L",))
-        self.e.attendre_stable(delai=5)
-        self.capturer("plage-choisie")
+        for essai in range(2):
+            self.ouvrir_onglet(1, 0, 3)
+            self.clic_hote(self.COL_NOM, self.ligne_utilisateurs(1))
+            self.e.attendre_stable(delai=5)
+            self.e.clic(*self.hote(self.COL_NOM, self.ligne_utilisateurs(10)), modificateurs=("Shift_L",))
+            self.e.attendre_stable(delai=5)
+            self.capturer("plage-choisie")
+            # A window started afresh over a large base may still be settling on its first tab when
+            # the clicks come (seen on a loaded machine): the users screen must be the one on view.
+            if self.onglets()[1] == 1:
+                break
+            self.etape.voir("l'écran des utilisateurs n'est pas resté à l'écran (essai %d)" % (essai + 1))
         self.e.touche("Delete")
         # Return answers Yes.
         self.lire_boite(["supprimer les 10 utilisateurs"], 20)
