@@ -90,11 +90,17 @@ class ArretPendantImport(Journee):
         has begun once a window opens (its wait window) or the base holds users, else it is clicked
         again. It is under way once the base holds its first users."""
         titres_avant = set(self.e.titres())
+
+        def commence():
+            # A window of its own (the wait window); the main window's title changing (a lock that came
+            # while the click was lost) is no start.
+            nouvelles = [t for t in self.e.titres() if t not in titres_avant and not t.startswith("Contrôleur ORBALIS 2012")]
+            return bool(nouvelles) or (self.nombre_importes() or 0) > 0
+
         for essai in range(3):
             self.e.clic(f.x + 714, f.y + 485)
             try:
-                attendre(lambda: set(self.e.titres()) != titres_avant or (self.nombre_importes() or 0) > 0,
-                         15, 0.2, "début de l'import")
+                attendre(commence, 3, 0.1, "début de l'import")
                 break
             except ErreurX:
                 self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))
