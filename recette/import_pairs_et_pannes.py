@@ -552,6 +552,8 @@ class ImportPairsEtPannes(ArretPendantImport):
 
     def etape_syncs_en_panne(self):
         self.en_marche("syncs")
+        # The cut imports said before this step (those of the brutal stops, when that step ran whole).
+        coupes_avant = len(self.evenements(COUPE))
         self.importer("ELZ")
         self.connecter_pair()
         self.creer_par_pair("PAIRS01")
@@ -573,7 +575,7 @@ class ImportPairsEtPannes(ArretPendantImport):
         self.verifier_base(gardees)
         # The next start opens the base, with nothing to say of the import.
         self.redemarrer("apres-syncs")
-        if len(self.evenements(COUPE)) != 2:
+        if len(self.evenements(COUPE)) != coupes_avant:
             self.etape.echec("un import arrêté par la panne est dit coupé au démarrage suivant")
         self.arreter_programme()
 

@@ -423,13 +423,20 @@ class Journee:
             return
         gauche, _droite = spans[indice]
         ox, oy = self.origine()
-        self.e.clic(gauche + 22, oy + HAUTEUR_MENU + 79 + 13)
-        try:
-            attendre(lambda: self.onglets()[1] == indice or any(f.titre.startswith(TITRE_MOT_DE_PASSE)
-                                                                 for f in self.autres_fenetres()), 10, 0.2,
-                     "onglet %d courant" % indice)
-        except ErreurX:
-            raise EchecEtape("l'onglet %d ne devient pas courant (barre : %s)" % (indice, self.onglets()))
+        # A click the window did not take (seen on a loaded machine right after a start: a capture
+        # of the screen then is kept) is given once more; two lost in a row fail the step.
+        for essai in range(2):
+            self.e.clic(gauche + 22, oy + HAUTEUR_MENU + 79 + 13)
+            try:
+                attendre(lambda: self.onglets()[1] == indice or any(f.titre.startswith(TITRE_MOT_DE_PASSE)
+                                                                     for f in self.autres_fenetres()), 10, 0.2,
+                         "onglet %d courant" % indice)
+                break
+            except ErreurX:
+                if essai == 1:
+                    raise EchecEtape("l'onglet %d ne devient pas courant (barre : %s)" % (indice, self.onglets()))
+                self.capturer("onglet-%d-sans-effet" % indice)
+                self.etape.voir("clic sur l'onglet %d sans effet (essai 1), fenêtres : %s" % (indice, self.e.titres()))
         self.e.attendre_stable(delai=5)
 
     def cliquer_affichage(self, indice, nombre):

@@ -396,7 +396,12 @@ void TVmbsSkinButton::mousePressEvent(QMouseEvent* AEvenement) {
   if (AEvenement->button() != Qt::LeftButton) return;
   if (FCanFocused && !hasFocus()) {
     setFocus(Qt::MouseFocusReason);
-    if (!hasFocus()) return;
+    // The press is swallowed only when the focus was refused (a control that keeps it while its
+    // input is wrong). In a window the system has not made active yet (the press that activates it
+    // comes first on X11), the focus is kept for the window until it is: the press counts.
+    const bool focusGardee = !isActiveWindow() && window()->focusWidget() == this;
+    if (!hasFocus() && !focusGardee) return;
+    if (focusGardee) activateWindow();
   }
   FPresse = true;
   if (!FDown) {

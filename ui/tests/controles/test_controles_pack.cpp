@@ -1,6 +1,7 @@
 // The skinned pack controls: the button's width from its caption and its alignment groups, radio
-// groups, Escape on a Cancel button, the unskinned pressed look; the combo box's drop-down width;
-// the edits' context menu; the numeric edit's out-of-range event; the control regions.
+// groups, Escape on a Cancel button, the unskinned pressed look, a press on a window not active yet
+// or while another control keeps the focus; the combo box's drop-down width; the edits' context
+// menu; the numeric edit's out-of-range event; the control regions.
 
 #include "controles_pack.h"
 #include "jeux_couleurs.h"
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QDialog>
 #include <QTimer>
 #include <QSignalSpy>
@@ -185,6 +187,49 @@ TEST(ControlesPack, BoutonEnfonceSansSkin) {
   EXPECT_EQ(pixel(5, 13), 0x8593B5u);
   QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(5, 5));
   EXPECT_FALSE(b->Down());
+}
+
+// An edit that keeps the focus while its input is wrong.
+class TSaisieQuiGardeLeFocus : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+  bool Garder = true;
+
+ protected:
+  void focusOutEvent(QFocusEvent* AEvenement) override {
+    QLineEdit::focusOutEvent(AEvenement);
+    if (Garder) setFocus();
+  }
+};
+
+TEST(ControlesPack, PressionSurLeBoutonEtFocus) {
+  // The first click on a window the system has not activated yet counts: the button clicks and
+  // has the focus once the window is active. A control that keeps the focus swallows the press.
+  QWidget fiche;
+  QWidget autre;
+  auto* saisie = new TSaisieQuiGardeLeFocus(&fiche);
+  saisie->Garder = false;
+  auto* b = new TVmbsSkinButton(&fiche);
+  b->move(0, 40);
+  b->SetCaption(QStringLiteral("Importer"));
+  fiche.show();
+  autre.show();
+  QApplication::setActiveWindow(&autre);
+  ASSERT_FALSE(fiche.isActiveWindow());
+  QSignalSpy clics(b, &QAbstractButton::clicked);
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clics.count(), 1);
+  QApplication::setActiveWindow(&fiche);
+  EXPECT_TRUE(b->hasFocus());
+
+  saisie->Garder = true;
+  saisie->setFocus();
+  ASSERT_TRUE(saisie->hasFocus());
+  QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
+  EXPECT_EQ(clics.count(), 1);
+  EXPECT_TRUE(saisie->hasFocus());
+  EXPECT_FALSE(b->Down());
+  saisie->Garder = false;
 }
 
 TEST(ControlesPack, LargeurDeLaListeDeroulante) {
