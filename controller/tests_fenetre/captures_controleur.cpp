@@ -7,6 +7,7 @@
 #include "controles_pack.h"
 #include "ecran_utilisateurs.h"
 #include "gestionnaire_utilisateurs.h"
+#include "information_controleur_essai.h"
 #include "noyau_droits.h"
 #include "tables_utilisateurs.h"
 #include "dictionnaire_extensions.h"
@@ -73,10 +74,7 @@ int main(int argc, char** argv) {
   gestion->ChercherJeuCouleurs(QStringLiteral("Souris"), jeu);
   gestion->SetJeuCouleursNumero(1, jeu);
   TSingletonDictionnaireExtensions::AjouterExtension(IGestionSkin::IID, TRef<IInterface>(static_cast<IGestionSkin*>(gestion.get())));
-  TSingletonDictionnaireExtensions::AjouterExtension(
-      IInformationApplication::IID,
-      TRef<IInterface>(static_cast<IInformationApplication*>(
-          Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+  InstallerInformationControleurEssai();
   bool ok = true;
   {
     std::unique_ptr<QWidget> boite(gestion->CreerFiche(ClasseFiche<TAboutBox>(), nullptr, 1));

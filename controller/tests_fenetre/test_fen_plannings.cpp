@@ -8,6 +8,7 @@
 #include "enregistrements_pairs.h"
 #include "fenetre_commandes.h"
 #include "fenetre_serveur_licences.h"
+#include "information_controleur_essai.h"
 #include "liste_aides.h"
 #include "skin_liste.h"
 #include "messages_scriptes.h"
@@ -36,11 +37,7 @@ class FenPlannings_ : public EnvironnementBaseControleur {
     if (HasFatalFailure()) return;
     FRegistreU = std::make_unique<TVariableEnvironnementEssai>("ORB_REGISTRE_UTILISATEUR",
                                                                Chemin(QStringLiteral("registre_u")).toUtf8());
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     // One planning in service.
     TXiProfilServeur* profils = B->GetTableProfilServeur();
     const uint32_t numero = CreerProfil(B, QStringLiteral("Lycée Hugo"), QStringLiteral("49402"));

@@ -11,6 +11,7 @@
 #include "ecran_utilisateurs.h"
 #include "fenetre_commandes.h"
 #include "fenetre_serveur_licences.h"
+#include "information_controleur_essai.h"
 #include "messages_scriptes.h"
 #include "noyau_connexion.h"
 #include "noyau_information.h"
@@ -39,11 +40,7 @@ class FenRestauration_ : public EnvironnementBaseControleur {
     if (qEnvironmentVariableIsEmpty("ORB_SYSTEMCTL")) FSystemctl = std::make_unique<TVariableEnvironnementEssai>("ORB_SYSTEMCTL", "/bin/true");
     FRegistreU = std::make_unique<TVariableEnvironnementEssai>("ORB_REGISTRE_UTILISATEUR",
                                                                Chemin(QStringLiteral("registre_u")).toUtf8());
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
 
     // The live base: SPR, INV and two users of today.
     TXiUtilisateur* t = B->GetTableUtilisateur();

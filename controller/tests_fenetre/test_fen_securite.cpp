@@ -4,6 +4,7 @@
 // the server runs); pictures of the parameters screen in its host, server running and stopped.
 
 #include "fenetre_serveur_licences.h"
+#include "information_controleur_essai.h"
 #include "messages_scriptes.h"
 #include "noyau_information.h"
 
@@ -33,11 +34,7 @@ class FenetreSecurite : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     // The supervisor is connected: the server's vetoes pass without a dialog.
     FNoyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
     FNoyau.SetUtilisateurConnecte(1);

@@ -13,6 +13,7 @@
 #include "fenetre_serveur_licences.h"
 #include "fenetre_services.h"
 #include "information_application.h"
+#include "information_controleur_essai.h"
 #include "menu_popup.h"
 #include "messages_scriptes.h"
 #include "mise_a_jour_automatique.h"
@@ -111,11 +112,7 @@ class FenServices_ : public ::testing::Test {
     ServiceNTVelmora()->FIdentifiant = QStringLiteral("CTRLOb100Service");
     ServiceNTVelmora()->FTitre = QStringLiteral("Ctrl Ob100");
     ServiceNTVelmora()->SetEstLance(false);
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     FNoyau.SetLectureDroits([](uint32_t AIdent, uint32_t) {
       return TypeDroitsOperateur{true, AIdent == IdentSuperviseurFen, true, false};
     });

@@ -3,6 +3,7 @@
 #include "dictionnaire_extensions.h"
 #include "fenetre_a_propos.h"
 #include "gestion_skin.h"
+#include "information_controleur_essai.h"
 #include "noyau_information.h"
 
 #include <QApplication>
@@ -17,11 +18,7 @@ namespace {
 class APropos_ : public ::testing::Test {
  protected:
   void SetUp() override {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     DefinirOuvreurAdresse([this](const QUrl& AAdresse) { Ouvertes << AAdresse; });
   }
   void TearDown() override {

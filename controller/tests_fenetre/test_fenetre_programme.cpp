@@ -21,6 +21,7 @@
 #include "fenetre_services.h"
 #include "fiche_parametres_internet.h"
 #include "import_utilisateurs.h"
+#include "information_controleur_essai.h"
 #include "journal_evenements.h"
 #include "liste_moteur.h"
 #include "messages_scriptes.h"
@@ -98,11 +99,7 @@ class FenetreOperateur : public EnvironnementBaseControleur {
     FSystemctl = std::make_unique<TVariableEnvironnementEssai>("ORB_SYSTEMCTL", "/bin/true");
     FRegistreU = std::make_unique<TVariableEnvironnementEssai>("ORB_REGISTRE_UTILISATEUR",
                                                                (FRegistre.path()).toUtf8());
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     TSingletonDictionnaireExtensions::AjouterExtension(
         IGestionUtilisateurConnecte::IID,
         TRef<IInterface>(static_cast<IGestionUtilisateurConnecte*>(Creer<TGestionUtilisateurConnecte>(FGestion.get()))));

@@ -3,6 +3,7 @@
 // connection settings saved on close (in a temporary registry).
 
 #include "fenetre_serveur_licences.h"
+#include "information_controleur_essai.h"
 #include "messages_scriptes.h"
 #include "noyau_clients.h"
 #include "noyau_connexion.h"
@@ -37,11 +38,7 @@ class FenetreServeur_ : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FDossier.isValid());
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     // The supervisor is connected: the server's vetoes pass without a dialog.
     FNoyau.SetLectureDroits([](uint32_t, uint32_t) { return TypeDroitsOperateur{true, true, true, true}; });
     FNoyau.SetUtilisateurConnecte(1);

@@ -4,6 +4,7 @@
 #include "fenetre_serveur_licences.h"
 #include "fenetre_services.h"
 #include "fin_saisie.h"
+#include "information_controleur_essai.h"
 #include "liste_saisies.h"
 #include "onglets_controle.h"
 #include "gestion_skin.h"
@@ -39,11 +40,7 @@ constexpr uint32_t IdentAdministrateurFenetre = 2;
 class FenetrePrincipale_ : public ::testing::Test {
  protected:
   void SetUp() override {
-    TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
-    TSingletonDictionnaireExtensions::AjouterExtension(
-        IInformationApplication::IID,
-        TRef<IInterface>(static_cast<IInformationApplication*>(
-            Creer<TInformationApplicationOb>(QStringLiteral("CONTROLEUR"), 5, QStringLiteral("Ob")))));
+    InstallerInformationControleurEssai();
     FNoyau.SetLectureDroits([](uint32_t AIdent, uint32_t) {
       return TypeDroitsOperateur{true, AIdent == IdentSuperviseurFenetre, true, false};
     });
