@@ -20,7 +20,7 @@ namespace {
 
 bool AutreUtilisateur(uid_t AUid) { return AUid != 0 && AUid != ::geteuid(); }
 
-// One walk, from the end of an absolute, clean path up to "/".
+// One walk, from the end of an absolute path (its ".." levels kept as given) up to "/".
 TypeRefusChemin Parcourir(const QString& AChemin) {
   TypeRefusChemin r;
   QString niveau = AChemin;
@@ -91,6 +91,16 @@ QString NomCompte(qint64 AUid) {
 }
 
 namespace {
+// An absolute path without its empty and "." levels; its ".." levels stay: after a link, the system
+// climbs from where the link leads, which only the walk itself can tell (cleaning them as text would
+// take the link away with them).
+QString SansNiveauxVides(const QString& AChemin) {
+  QString r;
+  for (const QString& n : AChemin.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+    if (n != QLatin1String(".")) r += QLatin1Char('/') + n;
+  return r.isEmpty() ? QStringLiteral("/") : r;
+}
+
 // AChemin with its first symbolic link from the top replaced by what the link holds (relative to
 // the link's folder), what is below it kept; empty when no level of it is a link.
 QString PremierLienRemplace(const QString& AChemin) {
@@ -108,7 +118,7 @@ QString PremierLienRemplace(const QString& AChemin) {
     const QString cible = QFile::decodeName(lu.left(n));
     QString suite = cible.startsWith(QLatin1Char('/')) ? cible : dossier + QLatin1Char('/') + cible;
     for (qsizetype j = i + 1; j < niveaux.size(); ++j) suite += QLatin1Char('/') + niveaux[j];
-    return QDir::cleanPath(suite);
+    return SansNiveauxVides(suite);
   }
   return QString();
 }
@@ -144,7 +154,9 @@ QString ArgumentShell(const QString& ATexte) {
 
 TypeRefusChemin RefusCheminRemplacable(const QString& AChemin) {
   if (AChemin.isEmpty()) return TypeRefusChemin();
-  const QString donne = QDir::cleanPath(QDir(AChemin).absolutePath());
+  // Made absolute by hand: QDir's own absolute path cleans ".." away as text.
+  const QString donne = SansNiveauxVides(QDir::isAbsolutePath(AChemin) ? AChemin
+                                                                        : QDir::currentPath() + QLatin1Char('/') + AChemin);
   // The path as given, then each step of its resolution, one link at a time: every link met on the
   // way (one that leads to another link included) is a level of one of these paths, with the folder
   // that holds it. A chain that does not end (a loop) is walked as far as links may be followed.

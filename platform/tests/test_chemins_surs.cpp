@@ -211,4 +211,27 @@ TEST(CheminsSurs, ArgumentShellNommeLeChemin) {
   EXPECT_EQ(plateforme::ArgumentShell(QStringLiteral("/srv/l'école")), QStringLiteral("'/srv/l'\\''école'"));
 }
 
+// A link whose target goes through another link and then up with "..": the kernel climbs from
+// where that other link leads, not from where it lies, so the walk must meet that other link
+// (another account's here, which it may point anywhere later) as a level of the resolution.
+TEST(CheminsSurs, LienPuisRemonteeApresUnAutreLien) {
+  if (::geteuid() != 0) GTEST_SKIP() << "donner un lien à un autre utilisateur demande root";
+  constexpr uid_t Autre = 65534;
+  QTemporaryDir temporaire;
+  ASSERT_TRUE(temporaire.isValid());
+  const QString base = QFileInfo(temporaire.path()).canonicalFilePath();
+  const auto chemin = [&](const char* ANom) { return base + QLatin1Char('/') + QLatin1String(ANom); };
+  for (const char* d : {"vrai/sous", "chez"}) ASSERT_TRUE(QDir().mkpath(chemin(d)));
+  for (const char* d : {"vrai", "vrai/sous", "chez"}) ASSERT_EQ(::chmod(QFile::encodeName(chemin(d)).constData(), 0700), 0);
+  ASSERT_EQ(::symlink("../vrai/sous", QFile::encodeName(chemin("chez/l1")).constData()), 0);
+  ASSERT_EQ(::lchown(QFile::encodeName(chemin("chez/l1")).constData(), Autre, Autre), 0);
+  ASSERT_EQ(::symlink("chez/l1/../donnees", QFile::encodeName(chemin("entree")).constData()), 0);
+  ASSERT_TRUE(QDir().mkpath(chemin("vrai/donnees")));
+  // The kernel's own resolution goes through chez/l1.
+  ASSERT_EQ(QFileInfo(chemin("entree")).canonicalFilePath(), chemin("vrai/donnees"));
+  const plateforme::TypeRefusChemin r = plateforme::RefusCheminRemplacable(chemin("entree"));
+  EXPECT_EQ(r.Raison, RaisonCheminNonSur::LienAutreProprietaire);
+  EXPECT_EQ(r.Niveau, chemin("chez/l1"));
+}
+
 }  // namespace
