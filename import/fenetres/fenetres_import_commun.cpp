@@ -283,16 +283,20 @@ bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom) {
                                              QString(), QString(), dossier, QStringLiteral("xml"));
 }
 
-bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& ANomAffiche) {
+bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& AFichierCourant) {
   const QString dossier = QFileInfo(ANom).absolutePath();
-  // The dialog asks nothing itself: saving again under the format's own name asks nothing, and
-  // replacing another format asks once, below.
+  // The dialog asks nothing itself: saving again over the format's own file asks nothing, and
+  // replacing any other file (another format, a file of the same name in another folder or under
+  // another extension) asks once, below.
   if (!TVmDialogueFichiers::ChoisirFichierPourSauvegarde(ANom, FiltreFormatsImport(), AParent,
                                                          ofHideReadOnly | ofPathMustExist, QString(),
                                                          QString(), dossier, QStringLiteral("xml")))
     return false;
-  return NomCourtFormat(ANom).compare(ANomAffiche, Qt::CaseInsensitive) == 0 || !QFile::exists(ANom) ||
-         AfficherMessageSimple(true, LireChaine(FicheImport_RS_RemplacerFormat), QString(), GMS_Confirmation,
+  if (!QFile::exists(ANom)) return true;
+  const QFileInfo choisi(ANom), courant(AFichierCourant);
+  const QString reelChoisi = choisi.canonicalFilePath(), reelCourant = courant.canonicalFilePath();
+  if (!AFichierCourant.isEmpty() && !reelCourant.isEmpty() && reelChoisi == reelCourant) return true;
+  return AfficherMessageSimple(true, LireChaine(FicheImport_RS_RemplacerFormat), QString(), GMS_Confirmation,
                                GMS_BoutonOui | GMS_BoutonNon) == mrYes;
 }
 

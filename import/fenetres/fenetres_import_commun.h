@@ -133,10 +133,10 @@ void AfficherErreurImport(const std::exception_ptr& AErreur, const QString& ATit
                           const QString& AComplement = QString());
 
 // The format file dialogs, opened in the folder of ANom and answering the chosen file in ANom;
-// false when cancelled. Saving over another existing file than the one shown as ANomAffiche asks
-// first, and a refusal counts as cancelled.
+// false when cancelled. Saving over an existing file other than the current format's own file
+// (AFichierCourant) asks first, and a refusal counts as cancelled.
 bool ChoisirFormatAOuvrir(QWidget* AParent, QString& ANom);
-bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& ANomAffiche);
+bool ChoisirFormatAEnregistrer(QWidget* AParent, QString& ANom, const QString& AFichierCourant);
 
 // "Fichiers de format d'import (*.xml)|*.xml".
 QString FiltreFormatsImport();

@@ -553,7 +553,7 @@ void TFicheImportAsciiUtilisateurOb::BtnImporterClick() {
 
 void TFicheImportAsciiUtilisateurOb::EnregistrerFormat() {
   QString nom = FFichierFormat;
-  if (!ChoisirFormatAEnregistrer(this, nom, FLabelNomFormat->text())) return;
+  if (!ChoisirFormatAEnregistrer(this, nom, FFichierFormat)) return;
   if (!FFormat->EcrireLesParametresDImport(nom, FVueBase.get(), FVue.get(), FGrille->GetCorrespondance())) return;
   FFormat->LireLaCorrespondance(FVueBase.get(), FReference.get());
   FLabelNomFormat->setText(NomCourtFormat(nom));

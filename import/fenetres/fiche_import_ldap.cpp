@@ -635,7 +635,7 @@ bool TFicheImportLDAP::EnregistrerFormatSous(const QString& ANom) {
 
 void TFicheImportLDAP::BtnSaveFormatClick() {
   QString nom = FFichierFormat;
-  if (!ChoisirFormatAEnregistrer(this, nom, FLabelNomFormat->text())) return;
+  if (!ChoisirFormatAEnregistrer(this, nom, FFichierFormat)) return;
   EnregistrerFormatSous(nom);
 }
 

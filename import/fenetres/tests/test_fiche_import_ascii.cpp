@@ -603,6 +603,37 @@ TEST_F(FicheImportAscii, SavingAFormatAsksOnlyBeforeReplacingAnotherOne) {
   EXPECT_EQ(registre.LireClef(Registre::CleApplication() + QStringLiteral("Session"), QStringLiteral("Format Import")), propre);
 }
 
+// Another existing file that only shares the format's name (another folder, or the data file beside
+// it under another extension) is another file: replacing it is asked, as for any other one.
+TEST_F(FicheImportAscii, SavingAFormatAsksBeforeReplacingAFileOfTheSameNameElsewhere) {
+  ASSERT_TRUE(QDir(FDossier.path()).mkdir(QStringLiteral("partage")));
+  const QString partage = FDossier.filePath(QStringLiteral("partage/utilisateurs.xml"));
+  QFile f(partage);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<?xml version=\"1.0\"?><IMPORT/>");
+  f.close();
+  QFile donnees(FFichier);
+  ASSERT_TRUE(donnees.open(QIODevice::ReadOnly));
+  const QByteArray csv = donnees.readAll();
+  donnees.close();
+  const QString propre = FDossier.filePath(QStringLiteral("utilisateurs.xml"));
+  FDialogues->Reponses << FFichier << propre << partage << FFichier;
+  DefinirObservateurFichesImport([&](QDialog* AFiche) {
+    auto* enregistrer = AFiche->findChild<TVmbsSkinButton*>(QStringLiteral("BtnSaveFormat"));
+    enregistrer->click();  // a new file "utilisateurs.xml": nothing asked
+    enregistrer->click();  // "partage/utilisateurs.xml", another format: must be asked (answered No)
+    enregistrer->click();  // "utilisateurs.csv", the data file itself: must be asked (answered No)
+    AFiche->reject();
+  });
+  OuvrirImportAsciiUtilisateurs(&FEcran);
+  EXPECT_EQ(Messages().size(), 2) << Messages().join(QStringLiteral(" | ")).toStdString();
+  QFile lu(partage);
+  ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lu.readAll(), QByteArray("<?xml version=\"1.0\"?><IMPORT/>"));
+  ASSERT_TRUE(donnees.open(QIODevice::ReadOnly));
+  EXPECT_EQ(donnees.readAll(), csv);
+}
+
 }  // namespace
 
 namespace {
