@@ -1,5 +1,6 @@
 #include "controles_pack.h"
 
+#include "fin_saisie.h"
 #include "images.h"
 #include "jeux_couleurs.h"
 #include "skin_data.h"
@@ -398,10 +399,15 @@ void TVmbsSkinButton::mousePressEvent(QMouseEvent* AEvenement) {
     setFocus(Qt::MouseFocusReason);
     // The press is swallowed only when the focus was refused (a control that keeps it while its
     // input is wrong). In a window the system has not made active yet (the press that activates it
-    // comes first on X11), the focus is kept for the window until it is: the press counts.
+    // comes first on X11), the focus is kept for the window until it is: the press counts, unless
+    // an input runs in place, which no focus change ends there: it is asked to end (what was typed
+    // kept) and the press goes no further, as when the focus had to wait for it.
     const bool focusGardee = !isActiveWindow() && window()->focusWidget() == this;
     if (!hasFocus() && !focusGardee) return;
-    if (focusGardee) activateWindow();
+    if (focusGardee) {
+      activateWindow();
+      if (TerminerSaisieEnCours(false)) return;
+    }
   }
   FPresse = true;
   if (!FDown) {

@@ -530,3 +530,55 @@ TEST(ListeSaisies, CaracteresMasques) {
     EXPECT_EQ(pack.displayText(), QString(3, QChar(0x25CF))) << famille;
   }
 }
+
+// A click on the box's OK button while a cell's edit runs ends the edit (validated) before the
+// box closes: the operator who went to another program for a moment and comes back by clicking OK
+// keeps what he typed. In a window not active yet, that first press only ends the edit (nothing
+// else can tell the edit to end there); the next click closes the box.
+TEST(ListeSaisies, ClicSurOKDansUneFenetreInactiveValideLaSaisie) {
+  for (const bool active : {true, false}) {
+    SCOPED_TRACE(active ? "active" : "inactive");
+    QDialog boite;
+    boite.resize(320, 200);
+    auto* liste = new TKrVStringList(&boite);
+    liste->Liste.AjouterColonne(QStringLiteral("A"), 80);
+    liste->SetNbLignes(3);
+    liste->setGeometry(0, 0, 300, 150);
+    auto* ok = new TVmbsSkinButton(&boite);
+    ok->move(200, 160);
+    ok->SetModalResult(1);
+    QTimer garde;
+    QObject::connect(&garde, &QTimer::timeout, &boite, [&boite] {
+      TerminerSaisieEnCours(true);
+      boite.done(99);
+    });
+    garde.start(5000);
+    bool reussi = false;
+    int saisiesAuClic = -1;
+    QObject::connect(ok, &QPushButton::clicked, [&] { saisiesAuClic = NombreSaisiesEnCours(); });
+    QString texte;
+    QTimer::singleShot(0, &boite, [&] {
+      QApplication::setActiveWindow(&boite);
+      FenetreSaisie::Ensuite([&](QWidget* e) {
+        QTest::keyClicks(e, "ab");
+        // Another program takes the activation (the editor loses the focus as Qt says then).
+        if (!active) QApplication::setActiveWindow(nullptr);
+        // The press, then the release once the program's loops have run (as a hand's click).
+        QTest::mousePress(ok, Qt::LeftButton, {}, QPoint(5, 5));
+        QTimer::singleShot(0, &boite, [&] { QTest::mouseRelease(ok, Qt::LeftButton, {}, QPoint(5, 5)); });
+      });
+      uint8_t touche = 0;
+      reussi = EditerCelluleTexte(liste, 0, 1, 0, false, false, {}, touche, texte);
+      // After the release: a box still open had its first press taken by the edit's end.
+      QTimer::singleShot(0, &boite, [&] {
+        if (!boite.isVisible()) return;
+        EXPECT_FALSE(active);
+        QTest::mouseClick(ok, Qt::LeftButton, {}, QPoint(5, 5));
+      });
+    });
+    EXPECT_EQ(boite.exec(), 1);
+    EXPECT_EQ(saisiesAuClic, 0);
+    EXPECT_TRUE(reussi);
+    EXPECT_EQ(texte, QStringLiteral("ab"));
+  }
+}
