@@ -19,6 +19,7 @@ are missing.
 
 import os
 import re
+import shutil
 import signal
 import sys
 import time
@@ -114,11 +115,13 @@ class ArretPendantImport(Journee):
         chemin = self.ecrire_csv()
         f = self.ouvrir_import(chemin)
         self.lancer_import(f)
-        # At once: the import commits by batches and goes fast, and every user it holds at the stop
-        # is read back afterwards.
-        self.capturer("import-en-cours")
-        avant = self.nombre_importes() or 0
-        self.etape.voir("%d utilisateurs déjà dans la base quand SIGTERM part" % avant)
+        # At once: the import commits by batches and goes fast (on a loaded machine it may end while
+        # this script reads a base it parses by hand), and every user it holds at the stop is read
+        # back afterwards. The screen is taken as it is, the base's bytes copied as they are: both
+        # are read once the signal is gone.
+        self.capturer("import-en-cours", stable=False)
+        instantane = os.path.join(self.racine, "base-avant-sigterm")
+        shutil.copyfile(self.base, instantane)
         debut = time.monotonic()
         os.kill(self.processus.pid, signal.SIGTERM)
         try:
@@ -127,6 +130,9 @@ class ArretPendantImport(Journee):
             self.capturer("toujours-la")
             raise EchecEtape("le processus tourne encore 60 s après SIGTERM (fenêtres : %s)" % self.e.titres())
         self.duree_arret = time.monotonic() - debut
+        copie = temoins.lire_base(instantane)
+        avant = sum(1 for u in temoins.articles(copie, "Utilisateur") if u["Login"].startswith("ELV")) if copie else 0
+        self.etape.voir("%d utilisateurs déjà dans la base quand SIGTERM part" % avant)
         self.etape.voir("processus arrêté %.2f s après SIGTERM, code %d" % (self.duree_arret, self.processus.returncode))
         if self.duree_arret > DELAI_ARRET:
             self.etape.echec("le processus s'arrête %.1f s après SIGTERM (au plus %.0f s attendues)"

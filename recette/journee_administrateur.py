@@ -324,8 +324,11 @@ class Journee:
             self.fermer_boite(f)
         return f, texte
 
-    def capturer(self, nom):
-        self.e.attendre_stable(delai=4)
+    def capturer(self, nom, stable=True):
+        """The screen to a PNG of the step; stable: once it has stopped changing (a screen that moves
+        on by itself, an import's count, is taken as it is)."""
+        if stable:
+            self.e.attendre_stable(delai=4)
         n = len(self.etape.captures)
         chemin = os.path.join(self.captures, "%02d%s-%s.png" % (self.etape.numero, "abcdefghijklmnopqrstuvwxyz"[n]
                                                                  if n < 26 else "z", nom))

@@ -122,15 +122,6 @@ class UnePersonneUnCompte(ArretPendantImport):
         self.fermer_import(f)
         return texte
 
-    def capturer_aussitot(self, nom):
-        """The screen as it is now (a wait window that may go in a moment), without waiting for it
-        to settle."""
-        n = len(self.etape.captures)
-        chemin = os.path.join(self.captures, "%02d%s-%s.png" % (self.etape.numero, "abcdefghijklmnopqrstuvwxyz"[min(n, 25)],
-                                                                 nom))
-        self.e.capturer(chemin)
-        self.etape.captures.append(chemin)
-
     # --- the steps -----------------------------------------------------------------------------
 
     def etape_demarrage(self):
@@ -258,7 +249,7 @@ class UnePersonneUnCompte(ArretPendantImport):
             self.e.attendre_fenetre(lambda t: t == TITRE_ATTENTE, 20, "fenêtre d'attente du tube")
         except ErreurX as e:
             raise EchecEtape(str(e))
-        self.capturer_aussitot("tube-attente")
+        self.capturer("tube-attente", stable=False)
         self.e.touche("Escape")
         boite, _texte = self.lire_boite(["Rien n'arrive par le tube"], 20, fermer=False)
         self.capturer("tube-sans-ecrivain")
@@ -293,7 +284,7 @@ class UnePersonneUnCompte(ArretPendantImport):
             fil = threading.Thread(target=connecter)
             fil.start()
             fil.join(60)
-            self.capturer_aussitot("tube-arrete-attente")
+            self.capturer("tube-arrete-attente", stable=False)
             self.e.touche("Escape")
             boite, texte = self.lire_boite(["La lecture de", "Rien n'arrive plus de"], 40, fermer=False)
             vue = time.monotonic()
@@ -364,7 +355,7 @@ class UnePersonneUnCompte(ArretPendantImport):
         try:
             self.e.attendre_fenetre(lambda t: t == TITRE_ATTENTE, 20, "fenêtre d'attente de la suppression")
             self.e.touche("Escape")
-            self.capturer_aussitot("suppression-attente")
+            self.capturer("suppression-attente", stable=False)
         except ErreurX:
             self.etape.voir("la suppression s'est terminée avant que la fenêtre d'attente soit vue")
         self.attendre_fin_attente(300)
@@ -407,7 +398,7 @@ class UnePersonneUnCompte(ArretPendantImport):
             self.e.attendre_fenetre(lambda t: t == TITRE_ATTENTE, 10, "fenêtre d'attente de la suppression")
             vue = True
             time.sleep(1.0)
-            self.capturer_aussitot("suppression-pendant-connexion")
+            self.capturer("suppression-pendant-connexion", stable=False)
         except ErreurX:
             self.etape.voir("la suppression s'est terminée avant que la fenêtre d'attente soit vue")
         self.attendre_fin_attente(600)

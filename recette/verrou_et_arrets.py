@@ -484,9 +484,9 @@ class VerrouEtArrets(ArretPendantImport):
             self.etape.echec("la base a changé pendant l'arrêt")
         self.arreter_programme()
 
-    def capturer(self, nom):
+    def capturer(self, nom, stable=True):
         if self.e is not None:
-            super().capturer(nom)
+            super().capturer(nom, stable)
 
     def executer(self):
         code = self.mettre_en_place()
