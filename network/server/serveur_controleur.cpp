@@ -903,10 +903,10 @@ void TVmServeur::CouperComptesChanges(TypeChangementCompte AQuoi, uint32_t AIden
   }
   for (const TCoupure& c : coupures) {
     // A cut may take others with it (the peers a relay carried).
+    FEmpreintes.erase(c.Connexion);
     TypeClientIP client;
     if (!LireClient(c.Connexion, client)) continue;
     client.EffacerSecrets();
-    FEmpreintes.erase(c.Connexion);
     FConnexionsCompteChange.insert(c.Connexion);
     QStringList parties;
     for (const auto& [partie, texte] :
@@ -960,6 +960,27 @@ void TVmServeur::JournaliserRefus(int32_t AIdentConnexion, const QString& ANomCl
   }
   Journaliser(CategorieSecuriteServeur, LireChaine(PrioriteEchecSecurite),
               Format(LireChaine(VclServeur_RS_OrdreRefuse_SDS), ANomClasse, int64_t(AIdentConnexion), ARaison));
+}
+
+void TVmServeur::OublierConnexion(int32_t AIdentConnexion) {
+  OublierRefus(AIdentConnexion);
+  FDemandesDetenteurs.erase(AIdentConnexion);
+  FEmpreintes.erase(AIdentConnexion);
+  FConnexionsCompteChange.erase(AIdentConnexion);
+  FMessagesRecents.erase(AIdentConnexion);
+  FVerificationDetenteurs->ConnexionPartie(AIdentConnexion);
+}
+
+void TVmServeur::TransmettreDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur) {
+  TVmClientServeur::TransmettreDeconnexion(AIdentConnexion, AIdentConnexionServeur);
+  OublierConnexion(AIdentConnexion);
+}
+
+bool TVmServeur::GardeEtatConnexion(int32_t AIdentConnexion) const {
+  return FRefusCompte.count(AIdentConnexion) != 0 || FDemandesDetenteurs.count(AIdentConnexion) != 0 ||
+         FEmpreintes.count(AIdentConnexion) != 0 || FConnexionsCompteChange.count(AIdentConnexion) != 0 ||
+         FMessagesRecents.count(AIdentConnexion) != 0 || FVerificationDetenteurs->EnVerification(AIdentConnexion) ||
+         FVerificationDetenteurs->OrdresEnAttente(AIdentConnexion) != 0;
 }
 
 void TVmServeur::OublierRefus(int32_t AIdentConnexion) {
@@ -1165,11 +1186,7 @@ void TVmServeur::SurChangementClientsConnectesServeur(uint32_t AIdentProfilServe
                                                       TypeGenreChangementClientsConnectes AChangement,
                                                       uint32_t AIdentConnexion) {
   if (AChangement == GCCC_Suppression) {
-    OublierRefus(int32_t(AIdentConnexion));
-    FDemandesDetenteurs.erase(int32_t(AIdentConnexion));
-    FEmpreintes.erase(int32_t(AIdentConnexion));
-    FConnexionsCompteChange.erase(int32_t(AIdentConnexion));
-    FVerificationDetenteurs->ConnexionPartie(int32_t(AIdentConnexion));
+    OublierConnexion(int32_t(AIdentConnexion));
   } else if (AChangement == GCCC_Initialisation || AChangement == GCCC_Finalisation) {
     OublierTousRefus();
     FDemandesDetenteurs.clear();

@@ -471,8 +471,18 @@ class TVmServeur : public TVmClientServeur,
   // Journals how many refusals of a connection were only counted, and forgets it.
   void OublierRefus(int32_t AIdentConnexion);
   void OublierTousRefus();
+  // Every record's removal comes here, those of the stations a relay carried too (they go without
+  // a change notice): what the server kept for the connection goes with it.
+  void TransmettreDeconnexion(int32_t AIdentConnexion, int32_t AIdentConnexionServeur) override;
+
+ public:
+  // Whether the server still keeps anything for a connection: its account as at its login, a cut
+  // for a change of its account, counted refusals, a holder's check it asked for, waiting orders.
+  bool GardeEtatConnexion(int32_t AIdentConnexion) const;
 
  private:
+  void OublierConnexion(int32_t AIdentConnexion);
+
   const THorloge* FHorloge;
   bool FUdpActive = true;
   bool FTcpActive = true;

@@ -1190,3 +1190,23 @@ TEST_F(ServeurControleur, UneBaseQuiRemplaceLaPrecedenteJugeLesConnexionsLoguees
   TypeClientIP client;
   EXPECT_TRUE(FServeur->LireClient(admin, client));
 }
+
+// A relay that goes takes the stations it carried with it, without a change notice for them: what
+// the server kept for each of them (the account it logged in as, first of all) goes too.
+TEST_F(ServeurControleur, LeRelaisQuiPartEmporteCeQueLeServeurGardaitDeSesPostes) {
+  ASSERT_TRUE(FClient.Demarre());
+  Demarrer();
+  const int32_t relais = Connecter(QStringLiteral("relais"));
+  ASSERT_GT(relais, 0);
+  Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
+  const int32_t porte = Porter(QStringLiteral("relais"), relais);
+  ASSERT_GT(porte, 0);
+  Loguer(porte, GP_Client, FStandard, QStringLiteral("STD"));
+  ASSERT_TRUE(FServeur->GardeEtatConnexion(porte));
+  EXPECT_EQ(Cmd(QStringLiteral("rompre relais")), QStringLiteral("OK"));
+  TypeClientIP client;
+  ASSERT_TRUE(Attendre([&] { return !FServeur->LireClient(relais, client); }));
+  EXPECT_FALSE(FServeur->LireClient(porte, client));
+  EXPECT_FALSE(FServeur->GardeEtatConnexion(porte));
+  EXPECT_FALSE(FServeur->GardeEtatConnexion(relais));
+}
