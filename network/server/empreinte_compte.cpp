@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -24,15 +25,9 @@ const QByteArray& CleEmpreintes() {
   return cle;
 }
 
-// The keyed digest of a credential's clear text (compared as texts: a carrier's bytes change with
-// its random prefix each time the same text is stored). The clear text is wiped.
-QByteArray Empreinte(QString AClair) {
-  QCryptographicHash hachage(QCryptographicHash::Sha256);
-  hachage.addData(CleEmpreintes());
-  hachage.addData(QByteArrayView(reinterpret_cast<const char*>(AClair.utf16()), AClair.size() * qsizetype(sizeof(char16_t))));
-  EffacerSecret(AClair);
-  return hachage.result();
-}
+// Compared as texts: a carrier's bytes change with its random prefix each time the same text is
+// stored.
+QByteArray Empreinte(QString AClair) { return EmpreinteIdentifiant(std::move(AClair)); }
 
 void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
   std::array<char, 4> octets;
@@ -41,6 +36,14 @@ void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
 }
 
 }  // namespace
+
+QByteArray EmpreinteIdentifiant(QString AClair) {
+  QCryptographicHash hachage(QCryptographicHash::Sha256);
+  hachage.addData(CleEmpreintes());
+  hachage.addData(QByteArrayView(reinterpret_cast<const char*>(AClair.utf16()), AClair.size() * qsizetype(sizeof(char16_t))));
+  EffacerSecret(AClair);
+  return hachage.result();
+}
 
 bool LireEmpreinteCompte(TBaseXiUtilisateurs* ABase, uint32_t AIdentUtilisateur, TypeEmpreinteCompte& AEmpreinte) {
   AEmpreinte = TypeEmpreinteCompte();

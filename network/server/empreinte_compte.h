@@ -41,6 +41,9 @@ enum TypePartieCompte : uint8_t {
   PC_Affectations = 16,
 };
 
+// The keyed digest of a credential's clear text, as the parts Login and MotDePasse hold it (the
+// key is drawn once per process). The clear text is wiped.
+QByteArray EmpreinteIdentifiant(QString AClair);
 // The account of that Ident as the base holds it now; false when the base has no such user.
 bool LireEmpreinteCompte(TBaseXiUtilisateurs* ABase, uint32_t AIdentUtilisateur, TypeEmpreinteCompte& AEmpreinte);
 // The parts that differ between two readings (0: none).

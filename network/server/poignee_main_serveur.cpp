@@ -3,6 +3,7 @@
 #include "articles_initiaux.h"
 #include "commandes_utilisateurs.h"
 #include "crypto.h"
+#include "empreinte_compte.h"
 #include "formatteur.h"
 #include "liste_noire_ip.h"
 #include "tables_utilisateurs.h"
@@ -555,6 +556,10 @@ struct TPoigneeMainServeur::TypeEtatPoignee {
   // authentication and any login that follows it, until the peer identifies again.
   uint32_t UtilisateurIdentifie = 0;
   bool IdentificationValable = false;
+  // The digests of the login and password the last authentication proved for a user of the users
+  // table (empty otherwise).
+  QByteArray PreuveLogin;
+  QByteArray PreuveMotDePasse;
 
   ~TypeEtatPoignee() { EffacerSecret(Identifiants.data(), Identifiants.size()); }
 };
@@ -621,6 +626,18 @@ bool TPoigneeMainServeur::IdentificationTient(int32_t AIdent) {
   Cache();
   const auto etat = FEtats.find(AIdent);
   return etat != FEtats.end() && etat->second->IdentificationValable;
+}
+
+bool TPoigneeMainServeur::PreuveTient(int32_t AIdent, const TypeClientIP& AClient) {
+  const auto etat = FEtats.find(AIdent);
+  if (etat == FEtats.end() || etat->second->PreuveLogin.isEmpty()) return true;
+  TXiUtilisateur* table = TableUtilisateurs();
+  const uint32_t numero = table && AClient.IdentUtilisateur != 0 ? table->NumeroParIdent(AClient.IdentUtilisateur) : 0;
+  TypeUtilisateur u;
+  const TEffaceurUtilisateur effaceur(u);
+  if (numero == 0 || !table->EssayerLire(numero, u)) return false;
+  return EmpreinteIdentifiant(u.LoginUtilisateur.GetValeur()) == etat->second->PreuveLogin &&
+         EmpreinteIdentifiant(u.MotDePasse.GetValeur()) == etat->second->PreuveMotDePasse;
 }
 
 uint32_t NumeroUtilisateurDuLogin(const TypeClientIP& AClient, TXiUtilisateur* ATable) {
@@ -952,6 +969,8 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     TypeEtatPoignee& etat = Etat(ident);
     etat.UtilisateurIdentifie = identite.Identifie ? identite.IdentUtilisateur : 0;
     etat.IdentificationValable = identite.Identifie;
+    etat.PreuveLogin.clear();
+    etat.PreuveMotDePasse.clear();
   }
   EffacerSecret(challenge.data(), challenge.size());
   EffacerSecret(identite.Masque.data(), identite.Masque.size());
@@ -1045,6 +1064,13 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     return true;
   }
 
+  // What it proved, for a user of the users table: its login stands only while his record holds it.
+  if (client.GenreUtilisateur == 0 && client.IdentUtilisateur != 0 && etat != FEtats.end()) {
+    TypeEtatPoignee& preuve = *etat->second;
+    preuve.PreuveLogin = EmpreinteIdentifiant((client.LoginInvite ? client.LoginEtendu : client.Login).GetValeur());
+    preuve.PreuveMotDePasse =
+        EmpreinteIdentifiant((client.LoginInvite ? client.MotDePasseEtendu : client.MotDePasse).GetValeur());
+  }
   std::array<uint8_t, 16> contreChallenge{};
   std::memcpy(contreChallenge.data(), clair.data() + TailleBlocDisperse, contreChallenge.size());
   EffacerSecret(clair.data(), clair.size());
@@ -1227,9 +1253,10 @@ bool TPoigneeMainServeur::TraiterDemandeLogin(const sockaddr_in& /*AAdresseDista
 
   TypeStatutConnection statut = NonAutorise;
   TypeResultatReponseLogin resultat = ConnexionRefusee;
-  if (client.Authentifie && !IdentificationTient(ident)) {
+  if (client.Authentifie && (!IdentificationTient(ident) || !PreuveTient(ident, client))) {
     // Its user changed (login, password, record) or went, or the base was replaced, since it
-    // identified: what it proved no longer holds. It is told as for a wrong password, and must
+    // identified, or his record holds another login or password than it proved (written, not yet
+    // committed): what it proved no longer holds. It is told as for a wrong password, and must
     // identify and authenticate again (its frames stay enciphered with the key it holds until then).
     OublierIdentification(client);
     client.Authentifie = false;

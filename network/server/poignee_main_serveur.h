@@ -453,6 +453,10 @@ class TPoigneeMainServeur {
   // Whether the connection's last identification still holds (no change of its user, nor of the
   // base, since).
   bool IdentificationTient(int32_t AIdent);
+  // Whether the user's record still holds the login and password the connection's authentication
+  // proved: a change written but not committed yet (a batch open while peers are served) is one
+  // its login may not stand on.
+  bool PreuveTient(int32_t AIdent, const TypeClientIP& AClient);
   // Drops what connections that went had kept.
   void ElaguerEtats();
 

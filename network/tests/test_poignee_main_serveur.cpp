@@ -1077,6 +1077,39 @@ TEST_F(PoigneeMainServeur, MauvaisMotsDePasseJusquALaListeNoire) {
   FTransport->SetBlackListe(nullptr);
 }
 
+// A password changed in a batch written but not committed yet (the window's import serves peers
+// between its records): a peer that proved the former password is not logged in on it, and must
+// identify again; once the change is rolled back, the former password serves again.
+TEST_F(PoigneeMainServeur, LoginRefuseSurUnMotDePasseChangeNonValide) {
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("STD"), QStringLiteral("std-secret")}};
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+  TRef<ITransactionBase> lot;
+  FBase->CreerTransaction(false, lot);
+  TypeUtilisateur u;
+  ASSERT_TRUE(utilisateurs->Lire(FStd, &u));
+  u.MotDePasse.SetValeur(QStringLiteral("nouveau-secret"));
+  utilisateurs->Modifier(FStd, u);
+  auto r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(NonAutorise), int(MotDePasseIncorrect)));
+  EXPECT_FALSE(Client(pair.Ident()).EstLogue());
+  lot->Annuler();
+
+  // Its frames stay enciphered with the key it holds.
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  r = d.Loguer(0, DemandeModif);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+}
+
 // The guest login asking for modification is refused and counted against the address.
 TEST_F(PoigneeMainServeur, InviteDemandantLaModificationCompte) {
   THorlogeEssaiPoigneeMainServeur horloge;
