@@ -556,12 +556,22 @@ struct TPoigneeMainServeur::TypeEtatPoignee {
   // authentication and any login that follows it, until the peer identifies again.
   uint32_t UtilisateurIdentifie = 0;
   bool IdentificationValable = false;
-  // The digests of the login and password the last authentication proved for a user of the users
-  // table (empty otherwise).
+  // Whether the last identification found the user by this server's own search of the users'
+  // keys; then the digests of the login and password its authentication proved (empty otherwise).
+  bool IdentifieParLaBase = false;
   QByteArray PreuveLogin;
   QByteArray PreuveMotDePasse;
 
-  ~TypeEtatPoignee() { EffacerSecret(Identifiants.data(), Identifiants.size()); }
+  void OublierPreuve() {
+    EffacerSecret(PreuveLogin);
+    EffacerSecret(PreuveMotDePasse);
+    PreuveLogin.clear();
+    PreuveMotDePasse.clear();
+  }
+  ~TypeEtatPoignee() {
+    EffacerSecret(Identifiants.data(), Identifiants.size());
+    OublierPreuve();
+  }
 };
 
 namespace {
@@ -868,6 +878,7 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(
   const TEffaceurUtilisateur effaceur(u);
   if (!utilisateurs->Lire(trouve, &u)) return r;
   r.Identifie = true;
+  r.ParLaBase = true;
   r.GenreUtilisateur = 0;
   r.IdentEtendu = 0;
   r.IdentUtilisateur = u.Ident;
@@ -969,8 +980,8 @@ bool TPoigneeMainServeur::TraiterDemandeIdentification(const sockaddr_in& AAdres
     TypeEtatPoignee& etat = Etat(ident);
     etat.UtilisateurIdentifie = identite.Identifie ? identite.IdentUtilisateur : 0;
     etat.IdentificationValable = identite.Identifie;
-    etat.PreuveLogin.clear();
-    etat.PreuveMotDePasse.clear();
+    etat.IdentifieParLaBase = identite.Identifie && identite.ParLaBase;
+    etat.OublierPreuve();
   }
   EffacerSecret(challenge.data(), challenge.size());
   EffacerSecret(identite.Masque.data(), identite.Masque.size());
@@ -1064,8 +1075,10 @@ bool TPoigneeMainServeur::TraiterDemandeAuthentification(const sockaddr_in& AAdr
     return true;
   }
 
-  // What it proved, for a user of the users table: its login stands only while his record holds it.
-  if (client.GenreUtilisateur == 0 && client.IdentUtilisateur != 0 && etat != FEtats.end()) {
+  // What it proved, for a user found by the key search (the hook's identities are the hook's own):
+  // its login stands only while his record holds it.
+  if (client.GenreUtilisateur == 0 && client.IdentUtilisateur != 0 && etat != FEtats.end() &&
+      etat->second->IdentifieParLaBase) {
     TypeEtatPoignee& preuve = *etat->second;
     preuve.PreuveLogin = EmpreinteIdentifiant((client.LoginInvite ? client.LoginEtendu : client.Login).GetValeur());
     preuve.PreuveMotDePasse =

@@ -404,6 +404,9 @@ class TPoigneeMainServeur {
     uint32_t IdentEtendu = 0;
     // Identified under the guest's login (TypeClientIP::LoginInvite).
     bool LoginInvite = false;
+    // Identified by this server's own search of the users' keys (the carriers are the user's
+    // record's), not by the identification hook.
+    bool ParLaBase = false;
     QString StrIdentiteClient = QStringLiteral("???");
     TypeMasqueCryptage Masque{};
     // Not identified, the four carriers holding empty texts.

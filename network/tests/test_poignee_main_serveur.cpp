@@ -207,7 +207,15 @@ struct TDeroulement {
   TypeReponseIdentification DerniereIdentification;
   TypeReponseAuthentification DerniereAuthentification;
 
+  // A client identified in another mode by the component's hook: its mode, and the extended pair
+  // the hook names (the key is then made of the four texts).
+  uint8_t Mode = 0;
+  std::optional<std::pair<QString, QString>> Etendu;
+
   std::unique_ptr<TChiffreurClientServeur> CleFormeDeux() const {
+    if (Etendu)
+      return std::make_unique<TChiffreurClientServeur>(L(Identite.Login), M(Identite.MotDePasse), L(Etendu->first),
+                                                       M(Etendu->second));
     if (EstServeur(Identite.Genre))
       return std::make_unique<TChiffreurClientServeur>(L(QString::fromUtf8(LoginInvite)), M(QString()), L(Identite.Login),
                                                        M(Identite.MotDePasse));
@@ -215,6 +223,11 @@ struct TDeroulement {
   }
 
   QByteArray DemandeIdentification() const {
+    if (Etendu) {
+      QByteArray d(1, char(Mode));
+      d += CleFormeDeux()->Chiffrer(QByteArray(reinterpret_cast<const char*>(Masque.data()), 16));
+      return d;
+    }
     TChiffreurClientServeur cle = EstServeur(Identite.Genre)
                                       ? TChiffreurClientServeur(L(QString::fromUtf8(LoginInvite)), L(Identite.Login))
                                       : TChiffreurClientServeur(L(Identite.Login), L(QString()));
@@ -1108,6 +1121,43 @@ TEST_F(PoigneeMainServeur, LoginRefuseSurUnMotDePasseChangeNonValide) {
   r = d.Loguer(0, DemandeModif);
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+}
+
+// A client of another mode, identified by the component's hook on the guest account (its starting
+// values kept) with an extended login and password of its own: what it proves is that extended pair,
+// which the guest's record never holds. Its guest login must still be granted.
+TEST_F(PoigneeMainServeur, ClientEtenduSurLeCompteInviteLogue) {
+  const QString loginEtendu = QStringLiteral("PROF-EXT"), motDePasseEtendu = QStringLiteral("ext-secret");
+  int appels = 0;
+  FPoignee->SurIdentifierClientEtendu = [&](const void*, uint32_t, TypeMasqueCryptage& AMasque, TypeModeDeLogin,
+                                            TypeLoginCrypte&, uint8_t&, uint32_t&, TypeLoginCrypte& ALoginEtendu,
+                                            TypeMotDePasseCrypte& AMotDePasseEtendu, uint32_t& AIdentEtendu,
+                                            QString& AIdentite) {
+    ++appels;
+    AMasque = MasqueEssai();
+    ALoginEtendu = L(loginEtendu);
+    AMotDePasseEtendu = M(motDePasseEtendu);
+    AIdentEtendu = 4242;
+    AIdentite = QStringLiteral("professeur (extension)");
+    return true;
+  };
+  FPoignee->SurVerifierAccesEtendu = [](TypeProduitVelmora, uint32_t AIdentEtendu, const TypeLoginCrypte&,
+                                        TypeResultatReponseLogin&) { return AIdentEtendu == 4242; };
+  Activer();
+  TPairEssai& pair = NouveauPair(GP_Client);
+  TDeroulement d{pair, {GP_Client, QStringLiteral("INV"), QString()}};
+  d.Mode = ML_ModeEnseignant;
+  d.Etendu = std::make_pair(loginEtendu, motDePasseEtendu);
+  ASSERT_TRUE(d.Identifier());
+  ASSERT_EQ(appels, 1);
+  ASSERT_EQ(d.ResultatIdentification, ResultatIdentificationOk);
+  ASSERT_TRUE(d.Authentifier());
+  ASSERT_EQ(d.ResultatAuthentification, ResultatAuthentificationOk);
+  ASSERT_TRUE(Client(pair.Ident()).LoginInvite);
+  const auto r = d.Loguer(0, DemandeInvite);
+  ASSERT_TRUE(r.has_value());
+  EXPECT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
+  EXPECT_TRUE(Client(pair.Ident()).EstLogue());
 }
 
 // The guest login asking for modification is refused and counted against the address.

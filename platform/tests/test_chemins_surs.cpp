@@ -235,3 +235,37 @@ TEST(CheminsSurs, LienPuisRemonteeApresUnAutreLien) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain folder followed by "..": the system climbs to that folder's own parent, which nobody who
+// may write into the folder (nor its owner) can change. Only the levels the path really goes
+// through are judged: a shared folder passed through and climbed out of again refuses nothing.
+TEST(CheminsSurs, RemonteeDepuisUnDossierOrdinairePartage) {
+  QTemporaryDir temporaire;
+  ASSERT_TRUE(temporaire.isValid());
+  const QString base = QFileInfo(temporaire.path()).canonicalFilePath();
+  const auto chemin = [&](const char* ANom) { return base + QLatin1Char('/') + QLatin1String(ANom); };
+  ASSERT_TRUE(QDir().mkpath(chemin("partage")));
+  ASSERT_TRUE(QDir().mkpath(chemin("donnees")));
+  ASSERT_EQ(::chmod(QFile::encodeName(chemin("donnees")).constData(), 0700), 0);
+  // A folder every account may write into, without the sticky bit (a careless share).
+  ASSERT_EQ(::chmod(QFile::encodeName(chemin("partage")).constData(), 0777), 0);
+  QFile f(chemin("donnees/base.ini"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.close();
+  // The same file, plainly named: nothing to refuse.
+  ASSERT_FALSE(plateforme::RefusCheminRemplacable(chemin("donnees/base.ini")).Refuse());
+  const QString parLePartage = chemin("partage/../donnees/base.ini");
+  ASSERT_EQ(QFileInfo(parLePartage).canonicalFilePath(), chemin("donnees/base.ini"));
+  const plateforme::TypeRefusChemin r = plateforme::RefusCheminRemplacable(parLePartage);
+  EXPECT_FALSE(r.Refuse()) << r.Niveau.toStdString() << " / " << r.Dossier.toStdString();
+  // Relative, from the shared folder.
+  const QString avant = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(chemin("partage")));
+  const plateforme::TypeRefusChemin relatif = plateforme::RefusCheminRemplacable(QStringLiteral("../donnees/base.ini"));
+  QDir::setCurrent(avant);
+  EXPECT_FALSE(relatif.Refuse()) << relatif.Niveau.toStdString() << " / " << relatif.Dossier.toStdString();
+}
+
+}  // namespace

@@ -247,6 +247,35 @@ TEST(CiblePDF, QuestionSelonLeNombreDeFichiersExistants) {
   }
 }
 
+// The name typed in the save dialog is not the one written (spaces and accents go): the dialog's
+// own overwrite question was about another file, so the one replaced must still be asked about.
+TEST(CiblePDF, NomTapeDansLeDialogueNeRemplacePasUnAutreFichierSansQuestion) {
+  RapportPDF r;
+  TOptionsCiblePDF& p = r.Cible.OptionsPDF();
+  p.UnDocumentParRessource = false;
+  p.ConfirmationRepertoire = true;
+  const QString dossier = r.Dossier.path();
+  r.Cible.EnregistrerSous = [&](QString& ARepertoire, QString& ANom, bool) {
+    ARepertoire = dossier;
+    ANom = QDir(dossier).filePath(QStringLiteral("Élèves de seconde"));  // "Élèves de seconde.pdf" is not there
+    return true;
+  };
+  const QString ecrit = QDir(dossier).filePath(QStringLiteral("Eleves_de_seconde.pdf"));
+  QFile ancien(ecrit);
+  ASSERT_TRUE(ancien.open(QIODevice::WriteOnly));
+  ancien.write("ancien");
+  ancien.close();
+  QList<QStringList> questions;
+  r.Cible.ConfirmerRemplacement = [&](const QStringList& f) {
+    questions << f;
+    return false;
+  };
+  r.Rapport.Lancer();
+  QFile lu(ecrit);
+  ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lu.readAll(), QByteArray("ancien")) << "replaced without a question; questions: " << questions.size();
+}
+
 TEST(CiblePDF, DialogueAnnule) {
   RapportPDF r;
   r.Cible.OptionsPDF().ConfirmationRepertoire = true;
