@@ -91,14 +91,28 @@ QString NomCompte(qint64 AUid) {
 }
 
 namespace {
-// An absolute path without its empty and "." levels; its ".." levels stay: after a link, the system
-// climbs from where the link leads, which only the walk itself can tell (cleaning them as text would
-// take the link away with them).
+// An absolute path without its empty and "." levels, each ".." that follows a plain folder folded
+// with it: the system climbs to that folder's own parent, which nobody who may write into it can
+// change. A ".." after a symbolic link stays: the system climbs from where the link leads, which
+// only the walk itself can tell (folding it as text would take the link away with it).
 QString SansNiveauxVides(const QString& AChemin) {
-  QString r;
-  for (const QString& n : AChemin.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-    if (n != QLatin1String(".")) r += QLatin1Char('/') + n;
-  return r.isEmpty() ? QStringLiteral("/") : r;
+  QStringList niveaux;
+  const auto prefixe = [&niveaux] { return QLatin1Char('/') + niveaux.join(QLatin1Char('/')); };
+  for (const QString& n : AChemin.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (n == QLatin1String(".")) continue;
+    if (n == QLatin1String("..")) {
+      // The root's parent is the root.
+      if (niveaux.isEmpty()) continue;
+      struct stat entree {};
+      if (niveaux.last() != QLatin1String("..") &&
+          !(::lstat(QFile::encodeName(prefixe()).constData(), &entree) == 0 && S_ISLNK(entree.st_mode))) {
+        niveaux.removeLast();
+        continue;
+      }
+    }
+    niveaux << n;
+  }
+  return prefixe();
 }
 
 // AChemin with its first symbolic link from the top replaced by what the link holds (relative to
