@@ -285,7 +285,7 @@ void TNetBaseUtilisateurs::GarderBaseRemplacee() {
                             ? Format(LireChaine(SNetBaseUtiFichierRemplaceNonGarde_SS), nom, echec)
                             : Format(LireChaine(SNetBaseUtiFichierRemplaceGarde_SS), nom, copie);
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(copie.isEmpty() ? PrioriteErreur : PrioriteWarning),
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(copie.isEmpty() ? PrioriteErreur : PrioriteWarning),
                                texte, nom, 0);
   else
     qWarning("%s", qUtf8Printable(texte));
@@ -388,7 +388,7 @@ void TNetBaseUtilisateurs::MarquerBaseEcrite() {
   if (FMarqueEcrite || FEchecMarqueDit) return;
   FEchecMarqueDit = true;
   if (const TRef<IJournauxEvenements> journaux = GetJournauxEvenements())
-    journaux->AjouterEvenement(LireChaine(IdBase), LireChaine(PrioriteWarning), echec, GetNomFichier(), 0);
+    journaux->AjouterEvenement(CategorieJournal::Base(), LireChaine(PrioriteWarning), echec, GetNomFichier(), 0);
   else
     qWarning("%s", qUtf8Printable(echec));
 }
