@@ -7,6 +7,7 @@ void DeclarerChainesReglesEcrans();
 void DeclarerChainesEcranParametresControleur();
 void DeclarerChainesEcranAffectations();
 void DeclarerChainesEcranUtilisateurs();
+void DeclarerChainesEcranPlannings();
 
 void DeclarerChainesEcransControleur() {
   DeclarerChainesEcranProfilsUtilisateurs();
@@ -15,6 +16,7 @@ void DeclarerChainesEcransControleur() {
   DeclarerChainesEcranAffectations();
   DeclarerChainesRestaurationUtilisateurs();
   DeclarerChainesEcranUtilisateurs();
+  DeclarerChainesEcranPlannings();
   TCatalogueChaines::Declarer({&ProfilsUtilisateurs_RS_NoteEtoile, &ProfilsUtilisateurs_RS_Etoile,
                                &ProfilsUtilisateurs_RS_Deconnexion, &ProfilsUtilisateurs_RS_TitreDeconnexion});
 }

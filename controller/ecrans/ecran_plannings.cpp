@@ -551,3 +551,14 @@ void TFrameListeProfilsServeur::Disposer() {
     if (QLatin1String(c.Id) != QLatin1String("01")) autres += ListeProfils->GetLargeurColParNom(QString::fromLatin1(c.Id)) + 1;
   ListeProfils->SetLargeurColParNom(QStringLiteral("01"), std::max(150, largeur - autres - 24));
 }
+
+// Declares the texts of this file to the translation catalogue.
+void DeclarerChainesEcranPlannings();
+void DeclarerChainesEcranPlannings() {
+  TCatalogueChaines::Declarer({&Plannings_RS_Titre, &Plannings_RS_Aucun, &Plannings_RS_Creation, &Plannings_RS_Etat,
+                               &Plannings_RS_Label, &Plannings_RS_Base, &Plannings_RS_Poste, &Plannings_RS_Administ,
+                               &Plannings_RS_Port, &Plannings_RS_HintEtat, &Plannings_RS_HintAdministrateurs,
+                               &Plannings_RS_EnService, &Plannings_RS_Arrete, &Plannings_RS_Ferme,
+                               &Plannings_RS_Application, &Plannings_RS_Version, &Plannings_RS_AdresseIP,
+                               &Plannings_RS_EnServiceDepuis});
+}
