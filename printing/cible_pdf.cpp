@@ -166,12 +166,16 @@ bool TCibleRapportPDF::Lancer() {
   TOptionsCiblePDF& o = OptionsPDF();
   QString dossier = o.Repertoire;
   QString nom = FRapport->Options().NomDuJob;
+  // The file the save dialog asked about before it could be replaced (empty without the dialog).
+  QString choisi;
   if (o.ConfirmationRepertoire && EnregistrerSous) {
     // The name as the file will have it, accents and all turned into ASCII.
     QString chemin = TexteAsciiApproche(nom);
     if (!EnregistrerSous(dossier, chemin, !o.UnDocumentParRessource)) return false;
     nom = QFileInfo(chemin).fileName();
     if (QFileInfo(chemin).path() != QStringLiteral(".")) dossier = QFileInfo(chemin).path();
+    choisi = QDir(dossier).filePath(nom);
+    if (!choisi.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) choisi += QStringLiteral(".pdf");
   } else {
     // The job's name is a name, not a path: its separators go.
     nom = NomFichierValide(nom);
@@ -228,11 +232,15 @@ bool TCibleRapportPDF::Lancer() {
     for (int32_t n = 2; pris.contains(chemin.toLower()); ++n) chemin = naturel + QStringLiteral("_%1").arg(n);
     pris.insert(chemin.toLower());
   }
-  // One question for all the files already there (the dialog asked already for a single file).
+  // One question for all the files already there. The dialog asked already for a single file, when
+  // the file written is the very one it named (a name the writer changes, its spaces or accents,
+  // names another file, which is asked about here).
   QStringList existants;
   for (const auto& [doc, chemin] : travaux)
     if (QFileInfo::exists(chemin + QStringLiteral(".pdf"))) existants << chemin + QStringLiteral(".pdf");
-  const bool dejaConfirme = o.ConfirmationRepertoire && EnregistrerSous && !o.UnDocumentParRessource;
+  const bool dejaConfirme =
+      !choisi.isEmpty() && !o.UnDocumentParRessource && travaux.size() == 1 &&
+      QFileInfo(travaux.front().second + QStringLiteral(".pdf")).absoluteFilePath() == QFileInfo(choisi).absoluteFilePath();
   if (!existants.isEmpty() && !dejaConfirme) {
     const bool accepte =
         ConfirmerRemplacement
