@@ -101,7 +101,7 @@ class ArretPendantImport(Journee):
         for essai in range(3):
             self.e.clic(f.x + 714, f.y + 485)
             try:
-                attendre(commence, 3, 0.1, "début de l'import")
+                attendre(commence, 5, 0.1, "début de l'import")
                 break
             except ErreurX:
                 self.etape.voir("clic sur « Importer » sans effet (essai %d)" % (essai + 1))

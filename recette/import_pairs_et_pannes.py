@@ -672,17 +672,24 @@ class ImportPairsEtPannes(ArretPendantImport):
         self.panne("dossier-plein")
         os.remove(self.base)
         # Asked at once, before the program finds its file gone: only a committed base, or nothing.
+        # A refusal is an answer; a file that the independent reader cannot read as a base is not.
         try:
             nom, octets = self.pair.fichier()
-            lu = fichier_utilisateurs.lire_fichier_courant(octets)
-            logins = {u["Login"] for u in lu["tables"]["Utilisateur"]["articles"]}
-            if not nom or "PAIRD01" not in logins:
-                self.etape.echec("le pair a reçu un fichier « %s » de %d octets sans ce qui lui a été confirmé"
-                                 % (nom, len(octets)))
-            else:
-                self.etape.voir("fichier envoyé au pair avant que la disparition soit vue : %s, la base validée" % nom)
-        except (serveur_donnees.ErreurPair, OSError, ValueError, KeyError) as e:
+        except (serveur_donnees.ErreurPair, OSError) as e:
             self.etape.voir("fichier refusé au pair : %s" % e)
+        else:
+            try:
+                lu = fichier_utilisateurs.lire_fichier_courant(octets)
+                logins = {u["Login"] for u in lu["tables"]["Utilisateur"]["articles"]}
+            except (ValueError, KeyError) as e:
+                self.etape.echec("le pair a reçu un fichier « %s » de %d octets qui n'est pas une base validée : %s"
+                                 % (nom, len(octets), e))
+            else:
+                if not nom or "PAIRD01" not in logins:
+                    self.etape.echec("le pair a reçu un fichier « %s » de %d octets sans ce qui lui a été confirmé"
+                                     % (nom, len(octets)))
+                else:
+                    self.etape.voir("fichier envoyé au pair avant que la disparition soit vue : %s, la base validée" % nom)
         self.attendre_arret_stockage("arrêt du programme", "la suppression de sa base sur un disque plein")
         if not any(NON_REECRITE in e[3] for e in self.evenements(ARRET_STOCKAGE)):
             self.etape.echec("le journal ne dit pas « %s » avec la raison" % ARRET_STOCKAGE)

@@ -384,9 +384,23 @@ class Journee:
                         "titre de la fenêtre principale avec l'utilisateur connecté")
 
     def menu(self, x_titre, touches):
-        """A command of the main menu: the menu's title clicked in the bar, then keys."""
-        self.clic_client(x_titre, 11)
-        time.sleep(0.4)
+        """A command of the main menu: the menu's title clicked in the bar, then keys once its list
+        has dropped. A click the window did not take (a box closing, on a loaded machine) is given
+        once more; the keys would otherwise go to the screen under it."""
+        ox, oy = self.origine()
+        liste = (ox + max(0, x_titre - 20), oy + HAUTEUR_MENU + 2, 200, 60)
+        for essai in range(2):
+            avant = self.e.image(*liste)
+            self.clic_client(x_titre, 11)
+            try:
+                self.e.attendre_changement(liste, avant, 5, "liste du menu")
+                break
+            except ErreurX:
+                if essai == 1:
+                    self.capturer("menu-ferme")
+                    raise EchecEtape("le menu ne s'ouvre pas (fenêtres : %s)" % self.e.titres())
+                self.etape.voir("clic sur le titre du menu sans effet (essai 1)")
+        time.sleep(0.2)
         for t in touches:
             self.e.touche(t)
             time.sleep(0.08)

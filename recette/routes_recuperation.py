@@ -603,13 +603,14 @@ class Recuperation(Journee):
 
         def vider(p):
             # Emptied in place, as "> file" does, and the mark removed by a cleaning of the folder.
+            videes_avant = self.journal_contient(TEXTE_VIDE)
             with open(self.base, "r+b") as f:
                 f.truncate(0)
             os.remove(marque)
             try:
                 attendre(lambda: os.path.getsize(self.base) > 0 and os.path.exists(marque), 30, 0.1,
                          "base et marque remises")
-                attendre(lambda: self.journal_contient(TEXTE_VIDE), 30, 0.1, "réécriture dite au journal")
+                attendre(lambda: self.journal_contient(TEXTE_VIDE) > videes_avant, 30, 0.1, "réécriture dite au journal")
                 self.etape.voir("base vidée réécrite et marque remise, sans changement")
             except ErreurX:
                 self.etape.echec("la base vidée (%d octets) ou la marque (%s) n'est pas remise"
@@ -617,10 +618,11 @@ class Recuperation(Journee):
 
         def dossier(p):
             # A folder made at the name: never written over; the committed base kept as a copy.
+            gardees_avant = self.journal_contient(TEXTE_GARDEE)
             os.remove(self.base)
             os.mkdir(self.base)
             try:
-                attendre(lambda: self.journal_contient(TEXTE_GARDEE), 30, 0.1, "base gardée en copie")
+                attendre(lambda: self.journal_contient(TEXTE_GARDEE) > gardees_avant, 30, 0.1, "base gardée en copie")
                 self.etape.voir("dossier à la place de la base : la base validée est gardée en copie")
             except ErreurX:
                 self.etape.echec("le journal ne dit pas que la base validée est gardée en copie")
