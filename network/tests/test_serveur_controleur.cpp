@@ -237,6 +237,14 @@ class ServeurControleur : public ::testing::Test {
     });
     return porte;
   }
+  // Peer "relais" logged in as a relay of the administrator, and a station it carries: their
+  // connection numbers (0 for one that failed).
+  std::pair<int32_t, int32_t> RelaisEtPostePorte() {
+    const int32_t relais = Connecter(QStringLiteral("relais"));
+    if (relais <= 0) return {0, 0};
+    Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
+    return {relais, Porter(QStringLiteral("relais"), relais)};
+  }
   // Whether peer ANom receives no frame within ADelai seconds.
   bool RienPour(const QString& ANom, double ADelai = 0.5) {
     return !Cmd(QStringLiteral("lire %1 delai=%2").arg(ANom).arg(ADelai)).startsWith(QLatin1String("TRAME"));
@@ -813,10 +821,9 @@ TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxPairsDeConfiance) {
 TEST_F(ServeurControleur, BaseDemandeePourUnPairPorte) {
   ASSERT_TRUE(FClient.Demarre());
   Demarrer();
-  const int32_t relais = Connecter(QStringLiteral("relais"));
+  const std::pair<int32_t, int32_t> postes = RelaisEtPostePorte();
+  const int32_t relais = postes.first, porte = postes.second;
   ASSERT_GT(relais, 0);
-  Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
-  const int32_t porte = Porter(QStringLiteral("relais"), relais);
   ASSERT_GT(porte, 0);
   EXPECT_TRUE(FServeur->ConnexionPortee(uint32_t(relais), uint32_t(porte)));
   FServeur->Envois.clear();
@@ -1196,10 +1203,9 @@ TEST_F(ServeurControleur, UneBaseQuiRemplaceLaPrecedenteJugeLesConnexionsLoguees
 TEST_F(ServeurControleur, LeRelaisQuiPartEmporteCeQueLeServeurGardaitDeSesPostes) {
   ASSERT_TRUE(FClient.Demarre());
   Demarrer();
-  const int32_t relais = Connecter(QStringLiteral("relais"));
+  const std::pair<int32_t, int32_t> postes = RelaisEtPostePorte();
+  const int32_t relais = postes.first, porte = postes.second;
   ASSERT_GT(relais, 0);
-  Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
-  const int32_t porte = Porter(QStringLiteral("relais"), relais);
   ASSERT_GT(porte, 0);
   Loguer(porte, GP_Client, FStandard, QStringLiteral("STD"));
   ASSERT_TRUE(FServeur->GardeEtatConnexion(porte));

@@ -93,7 +93,21 @@ struct RapportPDF {
     p.Repertoire = Dossier.path();
   }
   QString Fichier(const QString& ADocument) const { return Dossier.filePath(QStringLiteral("Emplois_dutemps_") + ADocument + ".pdf"); }
+  // Every question about replacing files, each answered No.
+  QList<QStringList> Questions;
+  void RefuserLesRemplacements() {
+    Cible.ConfirmerRemplacement = [this](const QStringList& AFichiers) {
+      Questions << AFichiers;
+      return false;
+    };
+  }
 };
+
+// A file that was there before, holding "ancien".
+bool EcrireAncien(const QString& AChemin) {
+  QFile f(AChemin);
+  return f.open(QIODevice::WriteOnly) && f.write("ancien") == 6;
+}
 
 TEST(CiblePDF, DeuxDocumentsDeuxFichiers) {
   RapportPDF r;
@@ -185,15 +199,9 @@ TEST(CiblePDF, UneQuestionPourLesFichiersExistants) {
   ASSERT_TRUE(r.Rapport.Lancer());
   const QString alpha = r.Fichier(QStringLiteral("Alpha"));
   QFile::remove(alpha);
-  QFile ancien(alpha);
-  ASSERT_TRUE(ancien.open(QIODevice::WriteOnly));
-  ancien.write("ancien");
-  ancien.close();
-  QList<QStringList> questions;
-  r.Cible.ConfirmerRemplacement = [&](const QStringList& f) {
-    questions << f;
-    return false;
-  };
+  ASSERT_TRUE(EcrireAncien(alpha));
+  r.RefuserLesRemplacements();
+  const QList<QStringList>& questions = r.Questions;
   EXPECT_FALSE(r.Rapport.Lancer());
   ASSERT_EQ(questions.size(), 1);
   EXPECT_EQ(questions[0].size(), 2);
@@ -261,19 +269,13 @@ TEST(CiblePDF, NomTapeDansLeDialogueNeRemplacePasUnAutreFichierSansQuestion) {
     return true;
   };
   const QString ecrit = QDir(dossier).filePath(QStringLiteral("Eleves_de_seconde.pdf"));
-  QFile ancien(ecrit);
-  ASSERT_TRUE(ancien.open(QIODevice::WriteOnly));
-  ancien.write("ancien");
-  ancien.close();
-  QList<QStringList> questions;
-  r.Cible.ConfirmerRemplacement = [&](const QStringList& f) {
-    questions << f;
-    return false;
-  };
+  ASSERT_TRUE(EcrireAncien(ecrit));
+  r.RefuserLesRemplacements();
   r.Rapport.Lancer();
   QFile lu(ecrit);
   ASSERT_TRUE(lu.open(QIODevice::ReadOnly));
-  EXPECT_EQ(lu.readAll(), QByteArray("ancien")) << "replaced without a question; questions: " << questions.size();
+  EXPECT_EQ(lu.readAll(), QByteArray("ancien")) << "replaced without a question; questions: " << r.Questions.size();
+  EXPECT_EQ(r.Questions.size(), 1);
 }
 
 TEST(CiblePDF, DialogueAnnule) {
