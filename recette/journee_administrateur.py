@@ -1127,6 +1127,31 @@ class Journee:
         self.associer_colonnes_import(f, 10)
         return f
 
+    def format_sur_un_autre_fichier(self, f, chemin):
+        """"Enregistrer" the import format under the name of the file just imported (another file
+        that exists, under another extension): the replacement is asked, "Non" keeps the file."""
+        with open(chemin, "rb") as lu:
+            avant = lu.read()
+        titres = set(self.e.titres())
+        self.e.clic(f.x + 729, f.y + 44)
+        try:
+            dialogue = self.e.attendre_fenetre(lambda t: t not in titres, 20, "dialogue d'enregistrement du format")
+        except ErreurX:
+            self.capturer("pas-de-dialogue-format")
+            raise EchecEtape("« Enregistrer » n'ouvre pas le choix du fichier du format")
+        self.e.attendre_stable((dialogue.x, dialogue.y, dialogue.largeur, dialogue.hauteur), delai=5)
+        self.e.touche("a", "Control_L")
+        self.e.taper(chemin)
+        self.e.touche("Return")
+        q, _texte = self.lire_boite(["remplacer ce fichier"], 20, fermer=False)
+        # "Non", the right-hand button.
+        self.e.clic(q.x + q.largeur - 47, q.y + q.hauteur - 26)
+        self.e.attendre_disparition(q.ident, 10, "fermeture de la question")
+        with open(chemin, "rb") as lu:
+            if lu.read() != avant:
+                self.etape.echec("le fichier importé a été remplacé par le format malgré « Non »")
+        self.etape.voir("format sur le fichier importé : remplacement demandé, refusé, le fichier est intact")
+
     def cliquer_importer(self, f):
         """"Importer": on a loaded machine a click may come before the button takes it; the import
         has begun once another window shows (its wait window or its report), else it is clicked
@@ -1198,6 +1223,7 @@ class Journee:
             self.etape.voir("le rapport donne le numéro de la mauvaise ligne")
         else:
             self.etape.voir("le rapport compte la mauvaise ligne sans donner son numéro")
+        self.format_sur_un_autre_fichier(f, chemin)
         self.fermer_import(f)
         base = self.attendre_base(lambda b: all(temoins.utilisateur(b, "IMP%02d" % i)
                                                 for i in range(1, NOMBRE_IMPORTES + 1)), 20)
