@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <tuple>
-#include <utility>
 
 namespace {
 
@@ -24,10 +23,6 @@ const QByteArray& CleEmpreintes() {
   }();
   return cle;
 }
-
-// Compared as texts: a carrier's bytes change with its random prefix each time the same text is
-// stored.
-QByteArray Empreinte(QString AClair) { return EmpreinteIdentifiant(std::move(AClair)); }
 
 void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
   std::array<char, 4> octets;
@@ -54,8 +49,9 @@ bool LireEmpreinteCompte(TBaseXiUtilisateurs* ABase, uint32_t AIdentUtilisateur,
   if (numero == 0 || !utilisateurs->EssayerLire(numero, u)) return false;
   AEmpreinte.Compte = AIdentUtilisateur;
   AEmpreinte.Instance = utilisateurs->Instance();
-  AEmpreinte.Login = Empreinte(u.LoginUtilisateur.GetValeur());
-  AEmpreinte.MotDePasse = Empreinte(u.MotDePasse.GetValeur());
+  // Compared as texts: a carrier's bytes change with its random prefix each time a text is stored.
+  AEmpreinte.Login = EmpreinteIdentifiant(u.LoginUtilisateur.GetValeur());
+  AEmpreinte.MotDePasse = EmpreinteIdentifiant(u.MotDePasse.GetValeur());
   EffacerSecret(u.MotDePasse.FValeurCryptee, sizeof u.MotDePasse.FValeurCryptee);
   AEmpreinte.Genre = uint8_t(u.GenreUtilisateur);
   AEmpreinte.Droits = uint8_t((u.AdminPotentiel ? 1 : 0) | (u.MDPModifiable ? 2 : 0));
