@@ -2,7 +2,7 @@
 // sources is then in the catalogue (the language modules are written from it: a text missing
 // there could be neither written into them nor translated).
 
-#include "chaines_ressources.h"
+#include "catalogue_textes_essai.h"
 #include "module_impression.h"
 #include "textes_declares_essai.h"
 
@@ -15,8 +15,6 @@ TEST(ModuleImpression, ChaqueTexteDeclareEstAuCatalogue) {
       TextesDeclaresDansLesSources(QStringLiteral(ORB_SOURCE_DIR "/printing"),
                                    {QStringLiteral("/tests/"), QStringLiteral("/apercu/"), QStringLiteral("/imprimante/")});
   EXPECT_GE(textes.size(), 18u);
-  QStringList absents;
-  for (const TypeTexteDeclareEssai& t : textes)
-    if (!TCatalogueChaines::Chercher(t.Module, t.Identifiant)) absents << t.Module + u'.' + t.Identifiant;
+  const QStringList absents = TextesAbsentsDuCatalogue(textes);
   EXPECT_TRUE(absents.isEmpty()) << absents.join(QStringLiteral(", ")).toStdString();
 }
