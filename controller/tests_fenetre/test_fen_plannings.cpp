@@ -73,11 +73,7 @@ class FenPlannings_ : public EnvironnementBaseControleur {
     FFenetre.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     TSingletonDictionnaireExtensions::SupprimerExtension(IServeur::IID);
-    if (FServeur) {
-      if (TXiClientConnecte* clients = FServeur->GetClientsConnectes()) clients->Vider();
-      FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-      FServeur->Liberer();
-    }
+    LibererServeurEssaiFenetre(FServeur);
     RetirerCommandesFenetreControleur();
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     FRegistreU.reset();

@@ -98,11 +98,7 @@ class FenRestauration_ : public EnvironnementBaseControleur {
   void TearDown() override {
     FFenetre.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    if (FServeur) {
-      if (TXiClientConnecte* clients = FServeur->GetClientsConnectes()) clients->Vider();
-      FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-      FServeur->Liberer();
-    }
+    LibererServeurEssaiFenetre(FServeur);
     RetirerCommandesFenetreControleur();
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
     FRegistreU.reset();

@@ -50,10 +50,7 @@ class FenetreServeur_ : public ::testing::Test {
   }
   void TearDown() override {
     FFenetre.reset();
-    // The table of connected clients lives with the TCP transport.
-    if (TXiClientConnecte* clients = FServeur->GetClientsConnectes()) clients->Vider();
-    FServeur->DesactiverCommunications(MDA_Aucun, 0, true);
-    FServeur->Liberer();
+    LibererServeurEssaiFenetre(FServeur);
     TSingletonDictionnaireExtensions::SupprimerExtension(IInformationApplication::IID);
   }
   void Connecter(TypeGenreProcess AProcessus, TypeStatutConnection AStatut, uint8_t AGenreUtilisateur) {
