@@ -245,6 +245,17 @@ class ServeurControleur : public ::testing::Test {
     Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
     return {relais, Porter(QStringLiteral("relais"), relais)};
   }
+  // A server message for the connections logged in as ALogin, as sent on the wire.
+  static QByteArray MessageServeur(const QString& ALogin, const QString& ATexte) {
+    TypeMessageServeur message;
+    message.Login.SetValeur(ALogin);
+    message.Texte = ATexte;
+    return message.EnOctets();
+  }
+  // Peer APair sends AMessage to the server (order 12, to be relayed); whether it went out.
+  bool EnvoyerMessageServeur(const QString& APair, const QByteArray& AMessage) {
+    return Cmd(QStringLiteral("envoyer %1 12 0 2 %2").arg(APair, Hex(AMessage))).startsWith(QLatin1String("OK"));
+  }
   // Whether peer ANom receives no frame within ADelai seconds.
   bool RienPour(const QString& ANom, double ADelai = 0.5) {
     return !Cmd(QStringLiteral("lire %1 delai=%2").arg(ANom).arg(ADelai)).startsWith(QLatin1String("TRAME"));
@@ -481,26 +492,23 @@ TEST_F(ServeurControleur, MessagesServeurRelayesParLogin) {
   Loguer(std2, GP_Client, FStandard, QStringLiteral("STD"));
   Loguer(autre, GP_Client, FAdmin, QStringLiteral("ADM"));
   Loguer(client, GP_Client, FAdmin, QStringLiteral("ADM"));
-  TypeMessageServeur message;
-  message.Login.SetValeur(QStringLiteral("STD"));
-  message.Texte = QStringLiteral("Arrêt du planning dans 5 minutes");
-  const QString envoi = QStringLiteral("envoyer %1 12 0 2 ") + Hex(message.EnOctets());
+  const QByteArray message = MessageServeur(QStringLiteral("STD"), QStringLiteral("Arrêt du planning dans 5 minutes"));
   // From a logged-in data server: both peers logged in with that login, nobody else.
-  EXPECT_TRUE(Cmd(envoi.arg(QStringLiteral("serveur"))).startsWith(QLatin1String("OK")));
+  EXPECT_TRUE(EnvoyerMessageServeur(QStringLiteral("serveur"), message));
   for (const char* nom : {"std1", "std2"}) {
     const QString recu = Cmd(QStringLiteral("attendre %1 12").arg(QLatin1String(nom)));
-    EXPECT_TRUE(recu.startsWith(QLatin1String("TRAME ")) && recu.endsWith(Hex(message.EnOctets())))
+    EXPECT_TRUE(recu.startsWith(QLatin1String("TRAME ")) && recu.endsWith(Hex(message)))
         << nom << " " << recu.toStdString();
   }
   EXPECT_FALSE(Cmd(QStringLiteral("lire autre delai=0.5")).startsWith(QLatin1String("TRAME")));
   // From a client: not relayed.
-  EXPECT_TRUE(Cmd(envoi.arg(QStringLiteral("client"))).startsWith(QLatin1String("OK")));
+  EXPECT_TRUE(EnvoyerMessageServeur(QStringLiteral("client"), message));
   EXPECT_FALSE(Cmd(QStringLiteral("lire std1 delai=0.5")).startsWith(QLatin1String("TRAME")));
   // A data server past its share is not relayed until the window moves on.
-  for (int i = 1; i < TVmServeur::NbMaxMessagesServeur; ++i) Cmd(envoi.arg(QStringLiteral("serveur")));
+  for (int i = 1; i < TVmServeur::NbMaxMessagesServeur; ++i) EnvoyerMessageServeur(QStringLiteral("serveur"), message);
   for (int i = 1; i < TVmServeur::NbMaxMessagesServeur; ++i)
     EXPECT_TRUE(Cmd(QStringLiteral("attendre std1 12")).startsWith(QLatin1String("TRAME"))) << i;
-  Cmd(envoi.arg(QStringLiteral("serveur")));
+  EnvoyerMessageServeur(QStringLiteral("serveur"), message);
   EXPECT_FALSE(Cmd(QStringLiteral("lire std1 delai=0.5")).startsWith(QLatin1String("TRAME")));
 }
 
@@ -523,10 +531,8 @@ TEST_F(ServeurControleur, MessagesParLoginAuTitulaireDuLoginParSonNumero) {
     u.LoginUtilisateur.SetValeur(login);
     utilisateurs->Modifier(numero, u);
   }
-  TypeMessageServeur message;
-  message.Login.SetValeur(QStringLiteral("STD"));
-  message.Texte = QStringLiteral("Pour le titulaire du login");
-  EXPECT_TRUE(Cmd(QStringLiteral("envoyer serveur 12 0 2 ") + Hex(message.EnOctets())).startsWith(QLatin1String("OK")));
+  const QByteArray message = MessageServeur(QStringLiteral("STD"), QStringLiteral("Pour le titulaire du login"));
+  EXPECT_TRUE(EnvoyerMessageServeur(QStringLiteral("serveur"), message));
   EXPECT_TRUE(Cmd(QStringLiteral("attendre nouveau 12")).startsWith(QLatin1String("TRAME ")));
   EXPECT_TRUE(FServeur->EnvoyerMessageServeurParLogin(QStringLiteral("std"), QStringLiteral("Bonjour")));
   EXPECT_TRUE(Cmd(QStringLiteral("attendre nouveau 12")).startsWith(QLatin1String("TRAME ")));
@@ -545,10 +551,8 @@ TEST_F(ServeurControleur, MessagesServeurRefusesAUnServeurQuiNEstPasDeConfiance)
   const int32_t cible = Connecter(QStringLiteral("cible"));
   Loguer(serveur, GP_Serveur, FPotentiel, QStringLiteral("INV"));
   Loguer(cible, GP_Client, FStandard, QStringLiteral("STD"));
-  TypeMessageServeur message;
-  message.Login.SetValeur(QStringLiteral("STD"));
-  message.Texte = QStringLiteral("Saisissez de nouveau votre mot de passe");
-  EXPECT_TRUE(Cmd(QStringLiteral("envoyer serveur 12 0 2 ") + Hex(message.EnOctets())).startsWith(QLatin1String("OK")));
+  const QByteArray message = MessageServeur(QStringLiteral("STD"), QStringLiteral("Saisissez de nouveau votre mot de passe"));
+  EXPECT_TRUE(EnvoyerMessageServeur(QStringLiteral("serveur"), message));
   EXPECT_FALSE(Cmd(QStringLiteral("lire cible delai=0.5")).startsWith(QLatin1String("TRAME")));
 }
 
