@@ -354,6 +354,31 @@ class PoigneeMainServeur : public EnvironnementBaseUtilisateurs {
       u.AdminPotentiel = AAdminPotentiel;
     });
   }
+  // A standard user without AdminPotentiel, created in a transaction of his own, then announced;
+  // his number.
+  uint32_t CreerUtilisateurAnnonce(const QString& ALogin, const QString& AMotDePasse) {
+    uint32_t numero = 0;
+    {
+      TRef<ITransactionBase> t;
+      FBase->CreerTransaction(false, t);
+      numero = CreerUtilisateur(ALogin, AMotDePasse, GU_Standard, false);
+      t->Valider();
+    }
+    TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+    NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(numero), FBase);
+    return numero;
+  }
+  // User ANumero's record changed by AChangement, written, then announced; false when it cannot be
+  // read.
+  bool ModifierUtilisateurAnnonce(uint32_t ANumero, const std::function<void(TypeUtilisateur&)>& AChangement) {
+    TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
+    TypeUtilisateur u;
+    if (!utilisateurs->Lire(ANumero, &u)) return false;
+    AChangement(u);
+    utilisateurs->Modifier(ANumero, u);
+    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+    return true;
+  }
   uint32_t CreerGroupe(const QString& ANom, TypeGenreAutorisation AAutorisation) {
     TXiGroupeUtilisateurs* groupes = FBase->GetTableGroupeUtilisateurs();
     TypeGroupeUtilisateurs g;
@@ -523,15 +548,13 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
   EXPECT_TRUE(candidats(QStringLiteral("INCONNU"), false).empty());
 
   // A renamed user: announced, the cache follows.
-  TypeUtilisateur u;
-  ASSERT_TRUE(utilisateurs->Lire(FStd, &u));
-  u.LoginUtilisateur.SetValeur(QStringLiteral("STD2"));
-  utilisateurs->Modifier(FStd, u);
-  NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+  ASSERT_TRUE(
+      ModifierUtilisateurAnnonce(FStd, [](TypeUtilisateur& u) { u.LoginUtilisateur.SetValeur(QStringLiteral("STD2")); }));
   EXPECT_TRUE(candidats(QStringLiteral("STD"), false).empty());
   EXPECT_EQ(candidats(QStringLiteral("STD2"), false), std::vector<uint32_t>{FStd});
 
   // A deleted one leaves it; the others are still found under their own keys.
+  TypeUtilisateur u;
   ASSERT_TRUE(utilisateurs->Lire(FCon, &u));
   NotifierChangementUtilisateurs(utilisateurs, GM_Suppression, u.Ident, FBase);
   EXPECT_EQ(cache.Chercher(FCon), nullptr);
@@ -540,14 +563,7 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
   EXPECT_EQ(candidats(QStringLiteral("RES"), false), std::vector<uint32_t>{FRes});
   EXPECT_EQ(candidats(QStringLiteral("VIS"), true), std::vector<uint32_t>{FVis});
   // A new one is found once announced.
-  uint32_t nouveau = 0;
-  {
-    TRef<ITransactionBase> t;
-    FBase->CreerTransaction(false, t);
-    nouveau = CreerUtilisateur(QStringLiteral("NOUVEAU"), QStringLiteral("n"), GU_Standard, false);
-    t->Valider();
-  }
-  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(nouveau), FBase);
+  const uint32_t nouveau = CreerUtilisateurAnnonce(QStringLiteral("NOUVEAU"), QStringLiteral("n"));
   EXPECT_EQ(candidats(QStringLiteral("NOUVEAU"), false), std::vector<uint32_t>{nouveau});
   EXPECT_EQ(candidats(QStringLiteral("ADM"), true), std::vector<uint32_t>{FAdm});
   EXPECT_EQ(cache.NombreIdents(), cache.Nombre());
@@ -555,15 +571,9 @@ TEST_F(PoigneeMainServeur, CacheDesClesSuitLesUtilisateurs) {
   // A user deleted whose deletion is announced only after a new user took his number (the table
   // gives the smallest free number first): the new user's keys take the place, and the late notice
   // of the deletion, by the former Ident, leaves them there.
-  uint32_t passager = 0, remplacant = 0;
-  {
-    TRef<ITransactionBase> t;
-    FBase->CreerTransaction(false, t);
-    passager = CreerUtilisateur(QStringLiteral("PASSAGER"), QStringLiteral("p"), GU_Standard, false);
-    t->Valider();
-  }
+  const uint32_t passager = CreerUtilisateurAnnonce(QStringLiteral("PASSAGER"), QStringLiteral("p"));
   const uint32_t identPassager = utilisateurs->IdentParNumero(passager);
-  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, identPassager, FBase);
+  uint32_t remplacant = 0;
   EXPECT_EQ(candidats(QStringLiteral("PASSAGER"), false), std::vector<uint32_t>{passager});
   {
     TRef<ITransactionBase> t;
@@ -1490,20 +1500,9 @@ TEST_F(PoigneeMainServeur, MotDePasseChangeEntreIdentificationEtAuthentification
 TEST_F(PoigneeMainServeur, LoginDuCompteProuveEtNonDuTexteDeSonLogin) {
   Activer();
   TXiUtilisateur* utilisateurs = FBase->GetTableUtilisateur();
-  uint32_t sansPlace = 0;
-  {
-    TRef<ITransactionBase> t;
-    FBase->CreerTransaction(false, t);
-    sansPlace = CreerUtilisateur(QStringLiteral("PLN"), QStringLiteral("pln-secret"), GU_Standard, false);
-    t->Valider();
-  }
-  NotifierChangementUtilisateurs(utilisateurs, GM_Creation, utilisateurs->IdentParNumero(sansPlace), FBase);
+  const uint32_t sansPlace = CreerUtilisateurAnnonce(QStringLiteral("PLN"), QStringLiteral("pln-secret"));
   const auto renommer = [&](uint32_t ANumero, const QString& ALogin) {
-    TypeUtilisateur u;
-    ASSERT_TRUE(utilisateurs->Lire(ANumero, &u));
-    u.LoginUtilisateur = L(ALogin);
-    utilisateurs->Modifier(ANumero, u);
-    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
+    ASSERT_TRUE(ModifierUtilisateurAnnonce(ANumero, [&](TypeUtilisateur& u) { u.LoginUtilisateur = L(ALogin); }));
   };
   TPairEssai& pair = NouveauPair(GP_Client);
   TDeroulement d{pair, {GP_Client, QStringLiteral("PLN"), QStringLiteral("pln-secret")}};
@@ -1540,13 +1539,7 @@ TEST_F(PoigneeMainServeur, LoginDuCompteProuveEtNonDuTexteDeSonLogin) {
   r = lui.Loguer(0, DemandeModif);
   ASSERT_TRUE(r.has_value());
   ASSERT_EQ(*r, std::make_pair(int(AutoriseModif), int(LoginOk)));
-  {
-    TypeUtilisateur u;
-    ASSERT_TRUE(utilisateurs->Lire(sansPlace, &u));
-    u.MotDePasse = M(QStringLiteral("AUTRE"));
-    utilisateurs->Modifier(sansPlace, u);
-    NotifierChangementUtilisateurs(utilisateurs, GM_Modification, u.Ident, FBase);
-  }
+  ASSERT_TRUE(ModifierUtilisateurAnnonce(sansPlace, [](TypeUtilisateur& u) { u.MotDePasse = M(QStringLiteral("AUTRE")); }));
   EXPECT_TRUE(Client(pair.Ident()).EstLogue());
   r = lui.Loguer(0, DemandeConsult);
   ASSERT_TRUE(r.has_value());
