@@ -915,8 +915,7 @@ def executer(connexions, commande, args, opts):
         cnx.sock.shutdown(socket.SHUT_WR)
         return "OK"
     if commande == "rompre":
-        cnx.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        cnx.sock.close()
+        cnx.rompre()
         del connexions[args[0]]
         return "OK"
 

@@ -155,8 +155,7 @@ def executer(connexions, commande, arguments, opts):
         connexion.sock.shutdown(socket.SHUT_WR)
         return "OK"
     if commande == "reinitialiser":
-        connexion.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        connexion.sock.close()
+        connexion.rompre()
         del connexions[arguments[0]]
         return "OK"
     if commande == "fermer":

@@ -346,6 +346,11 @@ class Connexion:
             if not self.recevoir(echeance):
                 return "FERME" if self.ferme else "AUCUNE"
 
+    def rompre(self):
+        """Closes with a reset (SO_LINGER 0): what waits unread is dropped, the other side gets RST."""
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.sock.close()
+
     def attendre_fermeture(self, delai):
         """Drops what comes until the server closes: 'FERME', or 'OUVERT' after the delay."""
         echeance = time.monotonic() + delai
