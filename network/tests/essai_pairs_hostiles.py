@@ -631,6 +631,15 @@ def repond(cnx, delai):
     return client.conforme(client.base_publiee(cnx, delai), "LISTE")
 
 
+def serveur_donnees_refuse(port, login_clair, mot_de_passe, delai):
+    """Whether a data server that connects under that login and password is turned away."""
+    try:
+        serveur_donnees.ServeurDeDonnees(port, login_clair, mot_de_passe, poste="poste-change", delai=delai).fermer()
+    except serveur_donnees.ErreurPair:
+        return True
+    return False
+
+
 def cas_compte_change(port, spr, delai, journal_attendu):
     """A logged-in connection stands on what its account was at its login: the administrator
     changes a data server's password, it is cut (its planning unloaded) and logs in again with the
@@ -659,11 +668,7 @@ def cas_compte_change(port, spr, delai, journal_attendu):
                                "%d, login DCHG) a changé depuis son login (mot de passe)" % (donnees.cnx.ident, serveur))
         planning_decharge(spr, planning, delai)
         # Its former password no longer opens; the new one does, and it loads its planning again.
-        try:
-            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Dc!2024", poste="poste-change", delai=delai).fermer()
-            raise Echec("l'ancien mot de passe ouvre encore une session")
-        except serveur_donnees.ErreurPair:
-            pass
+        verifier(serveur_donnees_refuse(port, "DCHG", "Dc!2024", delai), "l'ancien mot de passe ouvre encore une session")
         donnees = serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai)
         connexions.append(donnees.cnx)
         donnees.charger(planning)
@@ -677,11 +682,8 @@ def cas_compte_change(port, spr, delai, journal_attendu):
         journal_attendu.append("(utilisateur %d, login DCHG) a changé depuis son login (droits (administrateur "
                                "potentiel, mot de passe modifiable))" % serveur)
         planning_decharge(spr, planning, delai)
-        try:
-            serveur_donnees.ServeurDeDonnees(port, "DCHG", "Nv!2025", poste="poste-change", delai=delai).fermer()
-            raise Echec("un compte sans le droit se connecte encore en serveur de données")
-        except serveur_donnees.ErreurPair:
-            pass
+        verifier(serveur_donnees_refuse(port, "DCHG", "Nv!2025", delai),
+                 "un compte sans le droit se connecte encore en serveur de données")
 
         # A workstation logged in on its planning loses its assignment there: cut.
         poste = poste_client(port, "PCHG", "Pc!2024", delai)
