@@ -729,7 +729,7 @@ double SecondesMonotones(THorlogeImport::time_point AInstant) {
 // reads it) into a new base of the controller's data folder, by the whole run the window makes,
 // while the controller's server component (on loopback) serves two peers of the tests' independent
 // client, each in a process of its own (bench/pairs_import.py): one that creates users one after
-// the other, 0.1 s apart, and a data server that fetches the whole base, then makes thirty orders
+// the other, 0.1 s apart, and a data server that fetches the whole base, then makes ten orders
 // of its own 0.5 s apart, over and over. The gauge turns the event loop every 40 ms between two
 // records, as the import window's wait window does. Beside it in the same iteration, the same
 // import into another new base with no peer: the floor.

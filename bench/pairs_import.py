@@ -8,8 +8,9 @@ shares nothing with the controller's code.
 
 - createur: logs in as the supervisor and creates users one after the other, 0.1 s apart;
 - donnees: a data server that logs in as the supervisor, then fetches the whole user base and makes
-  thirty orders of its own (the proxies of the base's services) 0.5 s apart, over and over (a data
-  server loads the base when it starts, and then works on its own planning);
+  ten orders of its own (the proxies of the base's services) 0.5 s apart, over and over (a data
+  server loads the base when it starts, and then works on its own planning; the base is fetched
+  every few seconds so that an import of any length sees it fetched more than once);
 - repos: fetches the whole base three times, one after the other, and ends (the floor of a fetch,
   the base at rest).
 
@@ -72,7 +73,7 @@ def main():
             quoi, appel, pause = "creation", lambda: creer(pair, n), 0.1
         elif genre == "repos":
             quoi, appel, pause = "repos", lambda: base_entiere(pair), 0.0
-        elif n % 31 == 1:
+        elif n % 11 == 1:
             quoi, appel, pause = "base", lambda: base_entiere(pair), 0.5
         else:
             quoi, appel, pause = "ordre", lambda: ordre(pair), 0.5

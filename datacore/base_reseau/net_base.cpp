@@ -797,7 +797,14 @@ void TNetBase::LireDepuisFlux(IBinaryFormatter* AFormatter, IProgression* AProgr
 void TNetBase::EcrireDansFlux(IBinaryFormatter* AFormatter, bool AVerrou) {
   if (!FFichier) throw EExceptionEcritureFichier(CreerErreur(LireChaine(SNetBaseErreurEcritureBase)));
   if (AVerrou) FFichier->Reouvrir(true);
-  FFichier->EcrireContenuDans(AFormatter);
+  if (!ImageCompactePourPairs()) {
+    FFichier->EcrireContenuDans(AFormatter);
+    return;
+  }
+  QBuffer image;
+  image.setData(FFichier->ImageCompacte());
+  image.open(QIODevice::ReadOnly);
+  AFormatter->EcrireFlux(&image);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -308,6 +308,9 @@ class TNetBase : public TObjetInterfacable,
   // (TFichierNetBase::ImageCommitee), into the formatter as an embedded stream; with AVerrou the
   // file is first opened again when its open handle is no longer valid.
   void EcrireDansFlux(IBinaryFormatter* AFormatter, bool AVerrou);
+  // Whether a peer gets the base built from memory (TFichierNetBase::ImageCompacte) rather than the
+  // file's committed image: never here.
+  virtual bool ImageCompactePourPairs() { return false; }
   // Writes nothing: empties the tables and the names; the base file stays as it is.
   virtual void Fermer();
 

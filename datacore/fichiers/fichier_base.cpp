@@ -1283,6 +1283,14 @@ QByteArray TFichierNetBase::ImageMemoire() {
   return image;
 }
 
+QByteArray TFichierNetBase::ImageCompacte() {
+  TRef<IErreur> erreurs;
+  QByteArray image = ConstruireImage(nullptr, erreurs);
+  if (erreurs) throw EExceptionEcritureFichier(TRef<IResultat>(erreurs));
+  EffacerRemplissageEntete(image);
+  return image;
+}
+
 QByteArray TFichierNetBase::ImageCommitee() {
   TStream* flux = FFichierReseau ? FFichierReseau->GetStream() : nullptr;
   const auto illisible = [this] {

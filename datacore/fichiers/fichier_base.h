@@ -349,6 +349,9 @@ class TFichierNetBase : public TObjetInterfacable,
   // The whole base as memory holds it, as a whole rewrite would write it (its journal's record in
   // it, no generation): outside a transaction, the committed base. Raises when it cannot be built.
   QByteArray ImageMemoire();
+  // The same base as it goes to a peer in place of the file: no journal, the header's name fill
+  // zeroed as in ImageCommitee. Outside a transaction only: memory is then what was committed.
+  QByteArray ImageCompacte();
   // Whether the open file was written over in place by another than this program since it last
   // wrote or read it: its change time moved and its committed bytes no longer check.
   bool EcritAilleurs();

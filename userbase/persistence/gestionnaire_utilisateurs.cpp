@@ -1077,7 +1077,7 @@ bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
   TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
   if (!fichier || !FNetBase->RaisonArretEcritures().isEmpty()) return false;
   try {
-    AImage = fichier->ImageCommitee();
+    AImage = FNetBase->ImageCompactePourPairs() ? fichier->ImageCompacte() : fichier->ImageCommitee();
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception&) {

@@ -279,8 +279,9 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   // The stream of the open base file; nil when no base or no file is open.
   virtual TStream* GetFluxFichier() = 0;
   // The base file as it goes to a peer: the base as its file holds it with only the transactions
-  // reported done, in the format's bytes (TFichierNetBase::ImageCommitee). False when no base or no
-  // file is open, or the file cannot be read.
+  // reported done, in the format's bytes (TFichierNetBase::ImageCommitee), or that base built from
+  // memory when its journal passed its bound (TNetBaseUtilisateurs::ImageCompactePourPairs). False
+  // when no base or no file is open, or the file cannot be read.
   virtual bool LireImageFichier(QByteArray& AImage) = 0;
 
  protected:

@@ -182,20 +182,30 @@ void TNetBaseUtilisateurs::Reecrire() {
 
 // ---- compaction of the journal
 
-bool TNetBaseUtilisateurs::CompactionNecessaire() {
+bool TNetBaseUtilisateurs::JournalAuDelaDeSaBorne() {
   TFichierNetBase* fichier = GetFichier();
   if (!fichier || fichier->DebutJournal() < 0) return false;
   const int64_t journal = fichier->OctetsJournal();
   if (journal <= 0) return false;
-  // After a failure, not before the journal grew by another bound or a minute went by.
-  if (FEchecCompaction && journal < FOctetsJournalEchec + FReglagesCompaction.OctetsMin &&
-      FDepuisEchec.isValid() && FDepuisEchec.elapsed() < DelaiReprisCompactionMs)
-    return false;
   const int64_t utilisateurs =
       FBaseXiUtilisateurs && FBaseXiUtilisateurs->GetTableUtilisateur() ? FBaseXiUtilisateurs->GetTableUtilisateur()->NombreArticles() : 0;
   if (fichier->NombreCommandesJournal() >= std::max<int64_t>(FReglagesCompaction.CommandesMax, utilisateurs)) return true;
   const double seuil = FReglagesCompaction.PartBase * double(fichier->DebutJournal());
   return journal >= FReglagesCompaction.OctetsMin && double(journal) > seuil;
+}
+
+bool TNetBaseUtilisateurs::CompactionNecessaire() {
+  if (!JournalAuDelaDeSaBorne()) return false;
+  // After a failure, not before the journal grew by another bound or a minute went by.
+  const int64_t journal = GetFichier()->OctetsJournal();
+  return !(FEchecCompaction && journal < FOctetsJournalEchec + FReglagesCompaction.OctetsMin &&
+           FDepuisEchec.isValid() && FDepuisEchec.elapsed() < DelaiReprisCompactionMs);
+}
+
+bool TNetBaseUtilisateurs::ImageCompactePourPairs() {
+  if (!EstChargee() || TransactionEnCours() || !JournalAuDelaDeSaBorne()) return false;
+  TFichierNetBase* fichier = GetFichier();
+  return fichier->EstOuvertValide() && !fichier->EcritAilleurs();
 }
 
 void TNetBaseUtilisateurs::ReprendreCompactions() {

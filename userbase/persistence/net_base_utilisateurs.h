@@ -167,6 +167,11 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   void SetReglagesCompaction(const TypeReglagesCompaction& AReglages) { FReglagesCompaction = AReglages; }
   // Whether the journal passed its bound.
   bool CompactionNecessaire();
+  // A peer gets the base built from memory when the journal passed its bound (compactions wait
+  // while an import runs: its journal grows to several times the base, and every byte of it would
+  // be copied, compressed, sent and replayed), no transaction is open and the file is still the
+  // base's own; otherwise the file's committed image, cheaper to take.
+  bool ImageCompactePourPairs() override;
   // Whether a compaction may run now: the base loaded, its file open for writing and still the
   // one under its name, no transaction open, no read in progress, compactions not suspended.
   bool CompactionPossible();
@@ -255,6 +260,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   ~TNetBaseUtilisateurs() override;
 
  private:
+  // The bound of CompactionNecessaire, whatever a failed compaction holds back.
+  bool JournalAuDelaDeSaBorne();
   // The rewrite itself (after the commit); its failure is journalled.
   void Reecrire();
   // After a commit whose changes went to the journal.

@@ -253,4 +253,45 @@ TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
   VerifierImages(Journal());
 }
 
+// While compactions wait (an import runs), a journal past its bound does not go to a peer: the same
+// base built from memory does, without a journal and in fewer bytes. While a transaction is open the
+// profiles file is still the file's committed image (memory is ahead of the commit then).
+TEST_F(ImageBasePairs, UnJournalAuDelaDeSaBorneSortCompacte) {
+  TNetBaseUtilisateurs* net = FGestion->GetNetBase();
+  TypeReglagesCompaction reglages;
+  reglages.PartBase = 0.01;
+  reglages.OctetsMin = 1;
+  net->SetReglagesCompaction(reglages);
+  net->SuspendreCompactions();
+  std::vector<uint32_t> crees;
+  for (int i = 0; i < 20; ++i) crees.push_back(Creer(QStringLiteral("U%1").arg(i)));
+  for (int i = 0; i < 20; i += 2) Renommer(crees[size_t(i)], QStringLiteral("r%1").arg(i));
+  B->GetTableUtilisateur()->Supprimer(crees[1]);
+  const int journal = Journal();
+  ASSERT_GT(journal, 30);
+  ASSERT_TRUE(net->CompactionNecessaire());
+  const qsizetype commitee = net->GetFichier()->ImageCommitee().size();
+  VerifierImages(0);
+  EXPECT_LT(ImageFlux(false).size(), commitee);
+  EXPECT_LT(ImageFichier().size(), commitee);
+  EXPECT_EQ(Journal(), journal);
+
+  const QMap<qint64, QString> valides = UtilisateursVivants();
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    Renommer(crees[0], QStringLiteral("en cours"));
+    QJsonObject lu;
+    EXPECT_EQ(UtilisateursLus(ImageFichier(), &lu), valides);
+    EXPECT_EQ(lu[QStringLiteral("commandes")].toInt(), journal);
+    t->Annuler();
+  }
+  // Within its bound again, the file's committed image goes.
+  net->SetReglagesCompaction(TypeReglagesCompaction());
+  net->ReprendreCompactions();
+  ASSERT_TRUE(net->Compacter() || Journal() == 0);
+  ASSERT_NE(Creer(QStringLiteral("Apres")), 0u);
+  VerifierImages(1);
+}
+
 }  // namespace
