@@ -314,8 +314,19 @@ class Journee:
     def lire_boite(self, attendus, delai=20, fermer=True):
         """The next box's text, checked to hold one of the expected texts; closed after."""
         f = self.boite(delai)
+        # A box is mapped before a program busy elsewhere paints it (its place then still shows what
+        # lay under it): read again until it says what is expected, for a minute or the wait given.
+        fin = time.monotonic() + max(delai, 60)
+        while True:
+            texte = self.texte_fenetre(f)
+            if any(temoins.contient(texte, a) for a in attendus) or time.monotonic() > fin:
+                break
+            rect = (f.x, f.y, f.largeur, f.hauteur)
+            try:
+                self.e.attendre_changement(rect, self.e.image(*rect), 5)
+            except ErreurX:
+                pass
         self.capturer("boite")
-        texte = self.texte_fenetre(f)
         self.etape.voir("boîte « %s » : %s" % (f.titre, " ".join(texte.split())))
         if not any(temoins.contient(texte, a) for a in attendus):
             self.etape.echec("la boîte « %s » ne dit pas %s (lu : %s)" % (f.titre, " / ".join(map(repr, attendus)),

@@ -22,6 +22,7 @@ The report goes to standard output and FOLDER/rapport-mesure-import.txt. Times d
 and on what else runs on it: compare runs made side by side (the same load), never against a bound.
 """
 
+import math
 import os
 import statistics
 import subprocess
@@ -46,8 +47,9 @@ def resume(nom, durees):
     if not durees:
         return "%s : aucune réponse" % nom
     d = sorted(durees)
+    # The nearest rank: the least of the times at or under which nine tenths of them stand.
     return "%s : %d, médiane %.3f s, 90 %% sous %.3f s, la plus lente %.3f s" % (
-        nom, len(d), statistics.median(d), d[int(0.9 * (len(d) - 1))], d[-1])
+        nom, len(d), statistics.median(d), d[math.ceil(0.9 * len(d)) - 1], d[-1])
 
 
 class SondeExposition:
