@@ -53,8 +53,9 @@ etape() {
   return "$code"
 }
 
-# The plain build: light optimisation and line tables only (the tests run as fast as at -O2, the
-# compilation takes a third less); the tests' own sources unoptimised. With the sanitizer stage,
+# The plain build: light optimisation (the tests run as fast as at -O2, the compilation takes a third
+# less) and no debug information (a tenth less again; the sanitizer build keeps line tables for its
+# reports); the tests' own sources unoptimised. With the sanitizer stage,
 # the tests of the four libraries it tests are left out here, but for their tests of the built
 # program (ORB_TESTS_SAUF, cmake/OrbModule.cmake).
 construire_simple() {
@@ -63,7 +64,7 @@ construire_simple() {
   ORB_BUILD="$build" "$racine/scripts/construire.sh" -DORB_TESTS=ON -DORB_BENCH=OFF -DORB_SEULEMENT= \
     -DORB_TESTS_SEULEMENT= "-DORB_TESTS_SAUF=$sauf" "-DORB_TESTS_MORCEAUX=$morceaux" \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORB_OPTIONS_TESTS=-O0 \
-    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG"
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g0 -DNDEBUG"
 }
 tests_simples() {
   ctest --test-dir "$build" --output-on-failure --parallel "$tests_en_parallele"

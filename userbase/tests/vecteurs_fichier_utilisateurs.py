@@ -56,50 +56,49 @@ import zlib
 CONSTANTES = (0x5A3C, 0xC3A5, 0x9E37, 0x7F4A, 3, 7, 61)
 
 
-def _perm(v):
-    return ((v << 8) | (v >> 8)) & 0xFFFF
-
-
-def _flux(prefixe):
+def _mots(prefixe, n):
+    """The first n words of the keystream seeded from the prefix: two generators of 16-bit words,
+    each adding its two last words and a counter and swapping the bytes of the sum; the first fills
+    a pool of p words, the second picks which word of the pool goes out, the first replaces it."""
     a1, a2, b1, b2, ca, cb, p = CONSTANTES
     m = 0xFFFF
     for k in prefixe:
         t = (a1 + a2 + ca) & m; ca += 1
-        a2 = _perm(t); a1 = (a2 + k) & m
+        a2 = ((t << 8) | (t >> 8)) & m; a1 = (a2 + k) & m
         t = (a1 + b2 + ca) & m; ca += 1
-        a1 = b2; b2 = _perm(t); b1 = (b2 + k) & m
+        a1 = b2; b2 = ((t << 8) | (t >> 8)) & m; b1 = (b2 + k) & m
         t = (b1 + a2 + ca) & m; ca += 1
-        b1 = a2; a2 = (_perm(t) + k) & m
+        b1 = a2; a2 = ((((t << 8) | (t >> 8)) & m) + k) & m
         t = (b1 + b2 + ca) & m; ca += 1
-        b1 = b2; b2 = (_perm(t) + k) & m
-    etat = {"a1": a1, "a2": a2, "ca": ca & m, "b1": b1, "b2": b2, "cb": cb}
-
-    def pas(x, y, c):
-        t = (etat[x] + etat[y] + etat[c]) & m
-        etat[c] = (etat[c] + 1) & m
-        etat[x] = etat[y]
-        etat[y] = _perm(t)
-        return etat[y]
-
-    pool = [pas("a1", "a2", "ca") for _ in range(p)]
-    while True:
-        case = pas("b1", "b2", "cb") % p
-        mot = pool[case]
-        pool[case] = pas("a1", "a2", "ca")
-        yield mot
+        b1 = b2; b2 = ((((t << 8) | (t >> 8)) & m) + k) & m
+    ca &= m
+    pool = []
+    for _ in range(p):
+        t = (a1 + a2 + ca) & m; ca = (ca + 1) & m
+        a1 = a2; a2 = ((t << 8) | (t >> 8)) & m
+        pool.append(a2)
+    mots = []
+    for _ in range(n):
+        t = (b1 + b2 + cb) & m; cb = (cb + 1) & m
+        b1 = b2; b2 = ((t << 8) | (t >> 8)) & m
+        case = b2 % p
+        mots.append(pool[case])
+        t = (a1 + a2 + ca) & m; ca = (ca + 1) & m
+        a1 = a2; a2 = ((t << 8) | (t >> 8)) & m
+        pool[case] = a2
+    return mots
 
 
 def brouiller(tampon):
-    """XORs the bytes after the 4-byte prefix with the keystream (its own inverse)."""
-    o = bytearray(tampon)
-    g = _flux(o[:4])
-    i = 4
-    while i + 1 < len(o):
-        k = next(g)
-        o[i] ^= k & 0xFF
-        o[i + 1] ^= k >> 8
-        i += 2
-    return bytes(o)
+    """XORs the bytes after the 4-byte prefix with the keystream, word by word, low byte first (its
+    own inverse); an odd last byte stays as it is."""
+    o = bytes(tampon)
+    n = max(0, (len(o) - 4) // 2)
+    if n == 0:
+        return o
+    flux = struct.pack("<%dH" % n, *_mots(o[:4], n))
+    corps = int.from_bytes(o[4:4 + 2 * n], "little") ^ int.from_bytes(flux, "little")
+    return o[:4] + corps.to_bytes(2 * n, "little") + o[4 + 2 * n:]
 
 
 def porteur(texte, taille, prefixe=b"\x11\x22\x33\x44"):
