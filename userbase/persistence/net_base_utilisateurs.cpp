@@ -202,19 +202,17 @@ bool TNetBaseUtilisateurs::CompactionNecessaire() {
            FDepuisEchec.isValid() && FDepuisEchec.elapsed() < DelaiReprisCompactionMs);
 }
 
-bool TNetBaseUtilisateurs::ImageCompactePourPairs() {
-  if (!EstChargee() || TransactionEnCours() || !JournalAuDelaDeSaBorne()) return false;
-  TFichierNetBase* fichier = GetFichier();
-  return fichier->EstOuvertValide() && !fichier->EcritAilleurs();
-}
+bool TNetBaseUtilisateurs::ImageCompactePourPairs() { return ReecritureEntierePossible() && JournalAuDelaDeSaBorne(); }
 
 void TNetBaseUtilisateurs::ReprendreCompactions() {
   if (FCompactionsSuspendues > 0) --FCompactionsSuspendues;
   if (FCompactionsSuspendues == 0 && !FCompactionPlanifiee && CompactionNecessaire()) PlanifierCompaction();
 }
 
-bool TNetBaseUtilisateurs::CompactionPossible() {
-  if (!EstChargee() || TransactionEnCours() || FCompactionsSuspendues > 0) return false;
+bool TNetBaseUtilisateurs::CompactionPossible() { return FCompactionsSuspendues == 0 && ReecritureEntierePossible(); }
+
+bool TNetBaseUtilisateurs::ReecritureEntierePossible() {
+  if (!EstChargee() || TransactionEnCours()) return false;
   // A base that stopped writing (its file's state on the disk unknown) writes nothing more.
   if (!FRaisonArretEcritures.isEmpty() || !RaisonArretStockage().isEmpty()) return false;
   if (GetOptions() & OptionNetBaseUtiSansReecriture) return false;

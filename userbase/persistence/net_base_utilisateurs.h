@@ -169,8 +169,8 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
   bool CompactionNecessaire();
   // A peer gets the base built from memory when the journal passed its bound (compactions wait
   // while an import runs: its journal grows to several times the base, and every byte of it would
-  // be copied, compressed, sent and replayed), no transaction is open and the file is still the
-  // base's own; otherwise the file's committed image, cheaper to take.
+  // be copied, compressed, sent and replayed) and a compaction could run but for a suspension;
+  // otherwise the file's committed image, cheaper to take.
   bool ImageCompactePourPairs() override;
   // Whether a compaction may run now: the base loaded, its file open for writing and still the
   // one under its name, no transaction open, no read in progress, compactions not suspended.
@@ -262,6 +262,9 @@ class TNetBaseUtilisateurs : public TNetBaseTrans {
  private:
   // The bound of CompactionNecessaire, whatever a failed compaction holds back.
   bool JournalAuDelaDeSaBorne();
+  // CompactionPossible, whether compactions are suspended or not: memory holds the committed base
+  // and the file is the base's own, open for writing.
+  bool ReecritureEntierePossible();
   // The rewrite itself (after the commit); its failure is journalled.
   void Reecrire();
   // After a commit whose changes went to the journal.
