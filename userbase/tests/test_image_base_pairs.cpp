@@ -295,3 +295,113 @@ TEST_F(ImageBasePairs, UnJournalAuDelaDeSaBorneSortCompacte) {
 }
 
 }  // namespace
+
+namespace {
+
+// The base a peer gets from memory past the journal's bound reads, table by table (counters
+// included) and header field by header field, as the file's committed image of the same moment:
+// after rolled-back creations, a batch whose commit failed on a full disk, and deletions of the
+// newest articles.
+TEST_F(ImageBasePairs, LImageCompacteSeLitCommeLImageCommitee) {
+  TNetBaseUtilisateurs* net = FGestion->GetNetBase();
+  TypeReglagesCompaction reglages;
+  reglages.PartBase = 0.01;
+  reglages.OctetsMin = 1;
+  net->SetReglagesCompaction(reglages);
+  net->SuspendreCompactions();
+  std::vector<uint32_t> crees;
+  for (int i = 0; i < 10; ++i) crees.push_back(Creer(QStringLiteral("U%1").arg(i)));
+  // Created then rolled back.
+  {
+    TRef<ITransactionBase> t;
+    B->CreerTransaction(false, t);
+    ASSERT_NE(Creer(QStringLiteral("Annule")), 0u);
+    t->Annuler();
+  }
+  // The newest deleted.
+  B->GetTableUtilisateur()->Supprimer(crees.back());
+  // A batch whose commit fails on a full disk.
+  {
+    TLotTransactions lot(B, 100, std::chrono::hours(1));
+    lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Perdu")), 0u); });
+    TDisquePleinEssai disque;
+    disque.Remplir();
+    QBuffer flux;
+    flux.open(QIODevice::ReadWrite);
+    EXPECT_ANY_THROW(FGestion->EcrireFlux(&flux, false));
+  }
+  ASSERT_TRUE(net->ImageCompactePourPairs());
+  QJsonObject commitee, compacte;
+  UtilisateursLus(net->GetFichier()->ImageCommitee(), &commitee);
+  UtilisateursLus(ImageFichier(), &compacte);
+  EXPECT_GT(commitee[QStringLiteral("commandes")].toInt(), 0);
+  EXPECT_EQ(compacte[QStringLiteral("commandes")].toInt(), 0);
+  for (const char* champ : {"signature", "produit", "version", "identifiant"})
+    EXPECT_EQ(compacte[QLatin1String(champ)], commitee[QLatin1String(champ)]) << champ;
+  const QJsonObject a = commitee[QStringLiteral("tables")].toObject();
+  const QJsonObject b = compacte[QStringLiteral("tables")].toObject();
+  EXPECT_EQ(a.keys(), b.keys());
+  for (const QString& nom : a.keys()) EXPECT_EQ(a[nom], b[nom]) << nom.toStdString();
+  net->ReprendreCompactions();
+}
+
+}  // namespace
+
+namespace {
+
+// Past the journal's bound, the base's file written over in place (an older copy of it), renamed
+// away or deleted under the running base: a peer gets the committed base or a failure, never
+// another base nor a cut one reported as sent.
+TEST_F(ImageBasePairs, UnFichierRemplaceAuDelaDeLaBorne) {
+  const QString nom = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
+  for (const int cas : {0, 1, 2}) {
+    SCOPED_TRACE(cas == 0 ? "copié par-dessus" : cas == 1 ? "renommé" : "supprimé");
+    TNetBaseUtilisateurs* net = FGestion->GetNetBase();
+    TypeReglagesCompaction reglages;
+    reglages.PartBase = 0.01;
+    reglages.OctetsMin = 1;
+    net->SetReglagesCompaction(reglages);
+    net->SuspendreCompactions();
+    const QByteArray ancien = Lire(nom);
+    for (int i = 0; i < 8; ++i) ASSERT_NE(Creer(QStringLiteral("C%1x%2").arg(cas).arg(i)), 0u);
+    ASSERT_TRUE(net->CompactionNecessaire());
+    const QMap<qint64, QString> vivants = UtilisateursVivants();
+    if (cas == 0) {
+      QFile f(nom);
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      ASSERT_EQ(f.write(ancien), ancien.size());
+      ASSERT_TRUE(f.resize(ancien.size()));
+    } else if (cas == 1) {
+      ASSERT_TRUE(QFile::rename(nom, nom + QStringLiteral(".ailleurs")));
+    } else {
+      ASSERT_TRUE(QFile::remove(nom));
+    }
+    QByteArray image;
+    if (FGestion->LireImageFichier(image)) EXPECT_EQ(UtilisateursLus(image), vivants);
+    QBuffer flux;
+    flux.open(QIODevice::ReadWrite);
+    bool envoye = false;
+    try {
+      FGestion->EcrireFlux(&flux, false);
+      envoye = true;
+    } catch (const std::exception&) {
+      EXPECT_EQ(flux.size(), 0);
+    }
+    if (envoye) {
+      const QByteArray o = flux.data();
+      ASSERT_GE(o.size(), 4);
+      EXPECT_EQ(UtilisateursLus(o.mid(4, qFromLittleEndian<qint32>(o.constData()))), vivants);
+    }
+    net->ReprendreCompactions();
+    // Start again from a sound base.
+    FGestion->Fermer();
+    QFile::remove(nom);
+    QFile::remove(nom + QStringLiteral(".ailleurs"));
+    Ecrire(nom, ancien);
+    FGestion->Instancier();
+    ASSERT_TRUE(FGestion->Ouvrir(false));
+    B = FGestion->GetBaseXi();
+  }
+}
+
+}  // namespace
