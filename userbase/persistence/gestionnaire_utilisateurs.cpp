@@ -1076,6 +1076,12 @@ bool TGestionBaseUtilisateurs::LireImageFichier(QByteArray& AImage) {
   AImage.clear();
   TFichierNetBase* fichier = FNetBase && GetFluxFichier() ? FNetBase->GetFichier() : nullptr;
   if (!fichier || !FNetBase->RaisonArretEcritures().isEmpty()) return false;
+  // As for the whole base: a batch of a long operation open between two of its items goes to the
+  // disk first (its commit's failure raises, as there), and the peer gets the base with it, built
+  // from memory once the journal passed its bound, as it does while an import runs.
+  if (auto* net = dynamic_cast<TTransactionsNetBase*>(FBaseXi ? FBaseXi->BaseTrans() : nullptr))
+    net->ValiderLotEntreElements();
+  if (!FNetBase->RaisonArretEcritures().isEmpty()) return false;
   try {
     AImage = FNetBase->ImageCompactePourPairs() ? fichier->ImageCompacte() : fichier->ImageCommitee();
   } catch (const std::bad_alloc&) {

@@ -280,8 +280,9 @@ class IGestionNetBaseUtilisateurs : public IGestionBaseUtilisateurs {
   virtual TStream* GetFluxFichier() = 0;
   // The base file as it goes to a peer: the base as its file holds it with only the transactions
   // reported done, in the format's bytes (TFichierNetBase::ImageCommitee), or that base built from
-  // memory when its journal passed its bound (TNetBaseUtilisateurs::ImageCompactePourPairs). False
-  // when no base or no file is open, or the file cannot be read.
+  // memory when its journal passed its bound (TNetBaseUtilisateurs::ImageCompactePourPairs). A batch
+  // of a long operation open between two of its items is committed first, as for EcrireFlux (its
+  // failure raises). False when no base or no file is open, or the file cannot be read.
   virtual bool LireImageFichier(QByteArray& AImage) = 0;
 
  protected:

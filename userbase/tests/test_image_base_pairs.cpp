@@ -220,6 +220,13 @@ TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
     EXPECT_FALSE(lot.Ouvert());
     EXPECT_EQ(lot.ElementsValides(), 2);
     EXPECT_EQ(UtilisateursLus(image), avecLot);
+    // The profiles file the same way.
+    lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Lot1b")), 0u); });
+    ASSERT_TRUE(lot.Ouvert());
+    const QMap<qint64, QString> avecLot1b = UtilisateursVivants();
+    EXPECT_EQ(UtilisateursLus(ImageFichier()), avecLot1b);
+    EXPECT_FALSE(lot.Ouvert());
+    EXPECT_EQ(lot.ElementsValides(), 3);
     // Inside an item the base is ahead of any commit: refused, the item and its batch unharmed.
     lot.Element([&] {
       ASSERT_NE(Creer(QStringLiteral("Lot2")), 0u);
@@ -231,7 +238,7 @@ TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
     EXPECT_TRUE(lot.Ouvert());
     EXPECT_EQ(lot.ElementsEnAttente(), 1);
     lot.Valider();
-    EXPECT_EQ(lot.ElementsValides(), 3);
+    EXPECT_EQ(lot.ElementsValides(), 4);
   }
   VerifierImages(Journal());
 
