@@ -101,6 +101,27 @@ class ImageBasePairs : public EnvironnementBaseControleur {
   }
   QByteArray Fichier() const { return Lire(Chemin(QStringLiteral("ZevUdaOb2012.profils"))); }
   int Journal() { return FGestion->GetNetBase()->GetFichier()->NombreCommandesJournal(); }
+  // Compactions wait, as while an import runs, and the journal's bound is so low that any change
+  // passes it.
+  TNetBaseUtilisateurs* CompactionsSuspenduesBorneBasse() {
+    TNetBaseUtilisateurs* net = FGestion->GetNetBase();
+    TypeReglagesCompaction reglages;
+    reglages.PartBase = 0.01;
+    reglages.OctetsMin = 1;
+    net->SetReglagesCompaction(reglages);
+    net->SuspendreCompactions();
+    return net;
+  }
+  // The whole base asked for on a full disk (an open batch's commit is what fails): refused, with
+  // nothing written.
+  void FluxRefuseDisquePlein() {
+    TDisquePleinEssai disque;
+    disque.Remplir();
+    QBuffer flux;
+    flux.open(QIODevice::ReadWrite);
+    EXPECT_ANY_THROW(FGestion->EcrireFlux(&flux, false));
+    EXPECT_EQ(flux.size(), 0);
+  }
 };
 
 TEST_F(ImageBasePairs, UnLecteurDuFormatLitLaBaseValidee) {
@@ -246,14 +267,7 @@ TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
   const QMap<qint64, QString> avant = UtilisateursVivants();
   TLotTransactions lot(B, 100, std::chrono::hours(1));
   lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Perdu")), 0u); });
-  {
-    TDisquePleinEssai disque;
-    disque.Remplir();
-    QBuffer flux;
-    flux.open(QIODevice::ReadWrite);
-    EXPECT_ANY_THROW(FGestion->EcrireFlux(&flux, false));
-    EXPECT_EQ(flux.size(), 0);
-  }
+  FluxRefuseDisquePlein();
   EXPECT_FALSE(lot.Ouvert());
   EXPECT_ANY_THROW(lot.Element([&] { Creer(QStringLiteral("Suivant")); }));
   EXPECT_EQ(UtilisateursVivants(), avant);
@@ -264,12 +278,7 @@ TEST_F(ImageBasePairs, UnLotOuvertEntreDeuxElementsSortValide) {
 // base built from memory does, without a journal and in fewer bytes. While a transaction is open the
 // profiles file is still the file's committed image (memory is ahead of the commit then).
 TEST_F(ImageBasePairs, UnJournalAuDelaDeSaBorneSortCompacte) {
-  TNetBaseUtilisateurs* net = FGestion->GetNetBase();
-  TypeReglagesCompaction reglages;
-  reglages.PartBase = 0.01;
-  reglages.OctetsMin = 1;
-  net->SetReglagesCompaction(reglages);
-  net->SuspendreCompactions();
+  TNetBaseUtilisateurs* net = CompactionsSuspenduesBorneBasse();
   std::vector<uint32_t> crees;
   for (int i = 0; i < 20; ++i) crees.push_back(Creer(QStringLiteral("U%1").arg(i)));
   for (int i = 0; i < 20; i += 2) Renommer(crees[size_t(i)], QStringLiteral("r%1").arg(i));
@@ -301,21 +310,13 @@ TEST_F(ImageBasePairs, UnJournalAuDelaDeSaBorneSortCompacte) {
   VerifierImages(1);
 }
 
-}  // namespace
-
-namespace {
 
 // The base a peer gets from memory past the journal's bound reads, table by table (counters
 // included) and header field by header field, as the file's committed image of the same moment:
 // after rolled-back creations, a batch whose commit failed on a full disk, and deletions of the
 // newest articles.
 TEST_F(ImageBasePairs, LImageCompacteSeLitCommeLImageCommitee) {
-  TNetBaseUtilisateurs* net = FGestion->GetNetBase();
-  TypeReglagesCompaction reglages;
-  reglages.PartBase = 0.01;
-  reglages.OctetsMin = 1;
-  net->SetReglagesCompaction(reglages);
-  net->SuspendreCompactions();
+  TNetBaseUtilisateurs* net = CompactionsSuspenduesBorneBasse();
   std::vector<uint32_t> crees;
   for (int i = 0; i < 10; ++i) crees.push_back(Creer(QStringLiteral("U%1").arg(i)));
   // Created then rolled back.
@@ -331,11 +332,7 @@ TEST_F(ImageBasePairs, LImageCompacteSeLitCommeLImageCommitee) {
   {
     TLotTransactions lot(B, 100, std::chrono::hours(1));
     lot.Element([&] { ASSERT_NE(Creer(QStringLiteral("Perdu")), 0u); });
-    TDisquePleinEssai disque;
-    disque.Remplir();
-    QBuffer flux;
-    flux.open(QIODevice::ReadWrite);
-    EXPECT_ANY_THROW(FGestion->EcrireFlux(&flux, false));
+    FluxRefuseDisquePlein();
   }
   ASSERT_TRUE(net->ImageCompactePourPairs());
   QJsonObject commitee, compacte;
@@ -352,9 +349,6 @@ TEST_F(ImageBasePairs, LImageCompacteSeLitCommeLImageCommitee) {
   net->ReprendreCompactions();
 }
 
-}  // namespace
-
-namespace {
 
 // Past the journal's bound, the base's file written over in place (an older copy of it), renamed
 // away or deleted under the running base: a peer gets the committed base or a failure, never
@@ -363,12 +357,7 @@ TEST_F(ImageBasePairs, UnFichierRemplaceAuDelaDeLaBorne) {
   const QString nom = Chemin(QStringLiteral("ZevUdaOb2012.profils"));
   for (const int cas : {0, 1, 2}) {
     SCOPED_TRACE(cas == 0 ? "copié par-dessus" : cas == 1 ? "renommé" : "supprimé");
-    TNetBaseUtilisateurs* net = FGestion->GetNetBase();
-    TypeReglagesCompaction reglages;
-    reglages.PartBase = 0.01;
-    reglages.OctetsMin = 1;
-    net->SetReglagesCompaction(reglages);
-    net->SuspendreCompactions();
+    TNetBaseUtilisateurs* net = CompactionsSuspenduesBorneBasse();
     const QByteArray ancien = Lire(nom);
     for (int i = 0; i < 8; ++i) ASSERT_NE(Creer(QStringLiteral("C%1x%2").arg(cas).arg(i)), 0u);
     ASSERT_TRUE(net->CompactionNecessaire());
