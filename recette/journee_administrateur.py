@@ -1184,6 +1184,12 @@ class Journee:
         self.e.clic(f.x + 234, f.y + 105)
         self.e.attendre_stable(cadre, delai=delai)
         for colonne, descentes in ((3, 10), (2, 5), (1, 4), (0, 8)):
+            # A program busy elsewhere may still show the grid before the separator split it: the
+            # screen is stable then, not yet drawn again.
+            try:
+                attendre(lambda: len(self.entetes_import(f)) == 4, max(delai, 20), 0.2, "quatre colonnes dans la grille")
+            except ErreurX:
+                pass
             entetes = self.entetes_import(f)
             if len(entetes) != 4:
                 self.capturer("colonnes")
