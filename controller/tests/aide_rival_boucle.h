@@ -190,3 +190,9 @@ class TRivalPair {
   QTemporaryDir FDossier;
   QProcess FProcessus;
 };
+
+// Whether the peer wrote that line: it writes a line once it has acted, so a check made as soon as
+// the program reacted waits for the line a while.
+inline bool RivalAttendreSortie(const TRivalPair& APair, const QString& ALigne) {
+  return RivalAttendre([&] { return APair.Sortie().contains(ALigne); }, 20000);
+}

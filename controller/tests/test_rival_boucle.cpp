@@ -62,10 +62,10 @@ TEST_F(RivalBoucle, RivalNonConfirmeJournaliseEtServeurMaintenu) {
     ASSERT_TRUE(RivalAttendre([&] { return controleur.Journal().contains(attendu) || !controleur.EnMarche(); }))
         << "rival : " << pair.Sortie().toStdString() << "\nprogramme : " << controleur.Sortie().toStdString();
     // The rival was asked for its host by the program's presence port, and answered.
-    EXPECT_TRUE(pair.Sortie().contains(QStringLiteral("DEMANDE_HOST %1:%2").arg(RivalAdresseControleur).arg(portUdp)))
+    EXPECT_TRUE(RivalAttendreSortie(pair, QStringLiteral("DEMANDE_HOST %1:%2").arg(RivalAdresseControleur).arg(portUdp)))
         << pair.Sortie().toStdString();
     if (QLatin1String(c.ModeTcp) == QLatin1String("bavard")) {
-      EXPECT_TRUE(pair.Sortie().contains(QStringLiteral("TCP_CONNEXION %1").arg(RivalAdresseControleur)));
+      EXPECT_TRUE(RivalAttendreSortie(pair, QStringLiteral("TCP_CONNEXION %1").arg(RivalAdresseControleur)));
     }
     EXPECT_TRUE(controleur.EnMarche());
     EXPECT_TRUE(RivalTcpOuvert(RivalAdresseControleur, controleur.PortTcp()));
@@ -95,7 +95,7 @@ TEST_F(RivalBoucle, VraiControleurArreteLeServeur) {
   ASSERT_TRUE(RivalAttendre([&] { return FControleur.Journal().contains(message) || !FControleur.EnMarche(); }))
       << "rival : " << FPair.Sortie().toStdString() << "\nprogramme : " << FControleur.Sortie().toStdString()
       << "\njournal : " << FControleur.Journal().toStdString();
-  EXPECT_TRUE(FPair.Sortie().contains(QStringLiteral("ANNONCE %1").arg(autre.PortTcp())));
+  EXPECT_TRUE(RivalAttendreSortie(FPair, QStringLiteral("ANNONCE %1").arg(autre.PortTcp())));
   // Everything stopped before the message was written.
   EXPECT_FALSE(RivalTcpOuvert(RivalAdresseControleur, FControleur.PortTcp()));
   EXPECT_FALSE(RivalUdpTenu(RivalAdresseControleur, portUdp));
