@@ -237,13 +237,16 @@ class ServeurControleur : public ::testing::Test {
     });
     return porte;
   }
-  // Peer "relais" logged in as a relay of the administrator, and a station it carries: their
-  // connection numbers (0 for one that failed).
-  std::pair<int32_t, int32_t> RelaisEtPostePorte() {
-    const int32_t relais = Connecter(QStringLiteral("relais"));
-    if (relais <= 0) return {0, 0};
-    Loguer(relais, GP_Relais, FAdmin, QStringLiteral("INV"));
-    return {relais, Porter(QStringLiteral("relais"), relais)};
+  // The server started, peer "relais" logged in as a relay of the administrator, and a station it
+  // carries: their connection numbers.
+  void DemarrerRelaisEtPostePorte(int32_t& ARelais, int32_t& APorte) {
+    ASSERT_TRUE(FClient.Demarre());
+    Demarrer();
+    ARelais = Connecter(QStringLiteral("relais"));
+    ASSERT_GT(ARelais, 0);
+    Loguer(ARelais, GP_Relais, FAdmin, QStringLiteral("INV"));
+    APorte = Porter(QStringLiteral("relais"), ARelais);
+    ASSERT_GT(APorte, 0);
   }
   // A server message for the connections logged in as ALogin, as sent on the wire.
   static QByteArray MessageServeur(const QString& ALogin, const QString& ATexte) {
@@ -823,12 +826,8 @@ TEST_F(ServeurControleur, LeMotDePasseNeVaQuAuxPairsDeConfiance) {
 }
 
 TEST_F(ServeurControleur, BaseDemandeePourUnPairPorte) {
-  ASSERT_TRUE(FClient.Demarre());
-  Demarrer();
-  const std::pair<int32_t, int32_t> postes = RelaisEtPostePorte();
-  const int32_t relais = postes.first, porte = postes.second;
-  ASSERT_GT(relais, 0);
-  ASSERT_GT(porte, 0);
+  int32_t relais = 0, porte = 0;
+  ASSERT_NO_FATAL_FAILURE(DemarrerRelaisEtPostePorte(relais, porte));
   EXPECT_TRUE(FServeur->ConnexionPortee(uint32_t(relais), uint32_t(porte)));
   FServeur->Envois.clear();
   // A base of the archive is kept in the record; the relay is not told.
@@ -1205,12 +1204,8 @@ TEST_F(ServeurControleur, UneBaseQuiRemplaceLaPrecedenteJugeLesConnexionsLoguees
 // A relay that goes takes the stations it carried with it, without a change notice for them: what
 // the server kept for each of them (the account it logged in as, first of all) goes too.
 TEST_F(ServeurControleur, LeRelaisQuiPartEmporteCeQueLeServeurGardaitDeSesPostes) {
-  ASSERT_TRUE(FClient.Demarre());
-  Demarrer();
-  const std::pair<int32_t, int32_t> postes = RelaisEtPostePorte();
-  const int32_t relais = postes.first, porte = postes.second;
-  ASSERT_GT(relais, 0);
-  ASSERT_GT(porte, 0);
+  int32_t relais = 0, porte = 0;
+  ASSERT_NO_FATAL_FAILURE(DemarrerRelaisEtPostePorte(relais, porte));
   Loguer(porte, GP_Client, FStandard, QStringLiteral("STD"));
   ASSERT_TRUE(FServeur->GardeEtatConnexion(porte));
   EXPECT_EQ(Cmd(QStringLiteral("rompre relais")), QStringLiteral("OK"));
