@@ -63,7 +63,10 @@ TContexteHachage CreerHachage(uint32_t AAlgorithme) {
     // The platform's "invalid algorithm" (NTE_BAD_ALGID).
     throw EErreurHachage(Format(LireChaine(SEchecHachage), uint32_t(0x80090008u), QStringLiteral("algorithme inconnu")));
   }
-  const EVP_MD* md = AAlgorithme == CALG_MD5 ? TSingletonCryptographieMS::GetContexte().MD5 : nullptr;
+  // The context's algorithms are fetched once for the process; any other is looked up each time.
+  const EVP_MD* md = AAlgorithme == CALG_MD5       ? TSingletonCryptographieMS::GetContexte().MD5
+                     : AAlgorithme == CALG_SHA_256 ? TSingletonCryptographieMS::GetContexte().SHA256
+                                                   : nullptr;
   std::unique_ptr<EVP_MD, void (*)(EVP_MD*)> recherche(nullptr, EVP_MD_free);
   if (!md) {
     recherche.reset(EVP_MD_fetch(nullptr, nom, nullptr));
@@ -96,17 +99,20 @@ void TSingletonCryptographieMS::Initialiser() {
   if (ContextePret().load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> verrou(VerrouContexte());
   TypeContexteCryptographique& c = Contexte();
-  if (c.MD5 && c.AES128CBC) return;
+  if (c.MD5 && c.SHA256 && c.AES128CBC) return;
   EVP_MD* md5 = EVP_MD_fetch(nullptr, "MD5", nullptr);
+  EVP_MD* sha256 = EVP_MD_fetch(nullptr, "SHA256", nullptr);
   EVP_CIPHER* aes = EVP_CIPHER_fetch(nullptr, "AES-128-CBC", nullptr);
-  if (!md5 || !aes) {
+  if (!md5 || !sha256 || !aes) {
     EVP_MD_free(md5);
+    EVP_MD_free(sha256);
     EVP_CIPHER_free(aes);
     ERR_clear_error();
     throw EErreurCryptographie(Format(LireChaine(SFournisseurCryptoIndisponible),
                                       QString::fromUtf8(NomFournisseurCryptographique)));
   }
   c.MD5 = md5;
+  c.SHA256 = sha256;
   c.AES128CBC = aes;
   // Registered by the one thread that set the context up, once per set-up.
   TClasseFinalisable::InscrireFinalisation({"TSingletonCryptographieMS", &TSingletonCryptographieMS::Finaliser});
@@ -123,6 +129,7 @@ void TSingletonCryptographieMS::Finaliser() {
   ContextePret().store(false, std::memory_order_release);
   TypeContexteCryptographique& c = Contexte();
   EVP_MD_free(c.MD5);
+  EVP_MD_free(c.SHA256);
   EVP_CIPHER_free(c.AES128CBC);
   c = TypeContexteCryptographique{};
 }
@@ -143,6 +150,14 @@ void TSingletonCryptographieMS::ChainerInitialisationCryptographie(std::function
 void HacherTampon(uint32_t AAlgorithme, const void* AOctets, qsizetype ALongueur, int ATailleAttendue, uint8_t* AHachage) {
   TContexteHachage c = CreerHachage(AAlgorithme);
   Ajouter(c.get(), AOctets, ALongueur);
+  TerminerHachage(c.get(), ATailleAttendue, AHachage);
+}
+
+void HacherDeuxTampons(uint32_t AAlgorithme, const void* AOctets1, qsizetype ALongueur1, const void* AOctets2,
+                       qsizetype ALongueur2, int ATailleAttendue, uint8_t* AHachage) {
+  TContexteHachage c = CreerHachage(AAlgorithme);
+  Ajouter(c.get(), AOctets1, ALongueur1);
+  Ajouter(c.get(), AOctets2, ALongueur2);
   TerminerHachage(c.get(), ATailleAttendue, AHachage);
 }
 

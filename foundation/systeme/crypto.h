@@ -37,6 +37,7 @@ inline constexpr const char* NomFournisseurCryptographique = "OpenSSL (default)"
 // What the provider offers: the algorithms fetched once for the process.
 struct TypeContexteCryptographique {
   EVP_MD* MD5 = nullptr;
+  EVP_MD* SHA256 = nullptr;
   EVP_CIPHER* AES128CBC = nullptr;
 };
 
@@ -67,6 +68,9 @@ using TypeHachageMD5 = std::array<uint8_t, TailleHachageMD5>;
 // Hashes ALongueur bytes into AHachage (ATailleAttendue bytes); raises EErreurHachage on failure or
 // when the digest's size is not the expected one.
 void HacherTampon(uint32_t AAlgorithme, const void* AOctets, qsizetype ALongueur, int ATailleAttendue, uint8_t* AHachage);
+// The same over two runs of bytes one after the other, with no copy of them.
+void HacherDeuxTampons(uint32_t AAlgorithme, const void* AOctets1, qsizetype ALongueur1, const void* AOctets2,
+                       qsizetype ALongueur2, int ATailleAttendue, uint8_t* AHachage);
 // The UTF-8 bytes of the text.
 void HacherChaine(uint32_t AAlgorithme, const QString& ATexte, uint8_t* AHachage, int ATaille);
 // A memory stream (QBuffer) is hashed from its memory in one call; any other stream is read from

@@ -4,7 +4,6 @@
 #include "crypto.h"
 #include "tables_utilisateurs.h"
 
-#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -24,6 +23,8 @@ const QByteArray& CleEmpreintes() {
   return cle;
 }
 
+constexpr int TailleEmpreinte = 32;
+
 void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
   std::array<char, 4> octets;
   qToLittleEndian(AValeur, octets.data());
@@ -33,11 +34,18 @@ void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
 }  // namespace
 
 QByteArray EmpreinteIdentifiant(QString AClair) {
-  QCryptographicHash hachage(QCryptographicHash::Sha256);
-  hachage.addData(CleEmpreintes());
-  hachage.addData(QByteArrayView(reinterpret_cast<const char*>(AClair.utf16()), AClair.size() * qsizetype(sizeof(char16_t))));
+  // SHA-256 of the key then the text's UTF-16 units, through the process's cryptographic provider.
+  QByteArray empreinte(TailleEmpreinte, Qt::Uninitialized);
+  const QByteArray& cle = CleEmpreintes();
+  try {
+    HacherDeuxTampons(CALG_SHA_256, cle.constData(), cle.size(), AClair.utf16(), AClair.size() * qsizetype(sizeof(char16_t)),
+                      TailleEmpreinte, reinterpret_cast<uint8_t*>(empreinte.data()));
+  } catch (...) {
+    EffacerSecret(AClair);
+    throw;
+  }
   EffacerSecret(AClair);
-  return hachage.result();
+  return empreinte;
 }
 
 bool LireEmpreinteCompte(TBaseXiUtilisateurs* ABase, uint32_t AIdentUtilisateur, TypeEmpreinteCompte& AEmpreinte) {

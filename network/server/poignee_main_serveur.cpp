@@ -882,7 +882,7 @@ TPoigneeMainServeur::TypeIdentite TPoigneeMainServeur::IdentifierClient(
   r.GenreUtilisateur = 0;
   r.IdentEtendu = 0;
   r.IdentUtilisateur = u.Ident;
-  r.StrIdentiteClient = QStringLiteral("%1 (%2)").arg(utilisateurs->GetNomAffichage(trouve), u.LoginUtilisateur.GetValeur());
+  r.StrIdentiteClient = TXiUtilisateur::NomAffichage(u) + QStringLiteral(" (") + u.LoginUtilisateur.GetValeur() + QLatin1Char(')');
   if (formeServeur) {
     r.LoginInvite = true;
     r.Login = loginInvite;

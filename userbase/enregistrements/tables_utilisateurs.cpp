@@ -708,10 +708,14 @@ std::vector<uint32_t> TXiUtilisateur::RechercherLoginsConfondus(QStringView ALog
 QString TXiUtilisateur::GetNomAffichage(uint32_t ANumero) const {
   TypeUtilisateur utilisateur;
   if (!EssayerLire(ANumero, utilisateur)) return {};
+  return NomAffichage(utilisateur);
+}
+
+QString TXiUtilisateur::NomAffichage(const TypeUtilisateur& AUtilisateur) {
   // An empty civility or first name leaves no blank at either end.
-  if (!utilisateur.Nom.isEmpty())
-    return Format(u"%s %s %s", utilisateur.Civilite, utilisateur.Nom, utilisateur.Prenom).trimmed();
-  return utilisateur.LoginUtilisateur.GetValeur();
+  if (!AUtilisateur.Nom.isEmpty())
+    return (AUtilisateur.Civilite + QLatin1Char(' ') + AUtilisateur.Nom + QLatin1Char(' ') + AUtilisateur.Prenom).trimmed();
+  return AUtilisateur.LoginUtilisateur.GetValeur();
 }
 
 void TXiUtilisateur::SetNumeroSuperUtilisateur(uint32_t ANumero) {

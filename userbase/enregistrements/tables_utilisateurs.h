@@ -198,6 +198,8 @@ class TXiUtilisateur : public TXiSynchronisable<TypeUtilisateur> {
   // "Civilite Nom Prenom" when Nom is not empty (no blank left at either end by an empty civility
   // or first name), else the clear login; empty for no such user.
   QString GetNomAffichage(uint32_t ANumero) const;
+  // The same, of a record already read.
+  static QString NomAffichage(const TypeUtilisateur& AUtilisateur);
 
   // ---- initial articles and protection (set within the current level: a rollback restores them)
   uint32_t NumeroSuperUtilisateur() const { return FNumeroSuperUtilisateur; }
