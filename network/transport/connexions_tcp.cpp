@@ -793,8 +793,9 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
         AUnite.Ordre.DonneesIgnorees)
       return;
     if (!FPretraiteur->Concerne(AUnite.Ordre.OrdreID, AFlux.IndicePretraitement)) return;
-    // The units already cut go to the main thread before the work: it handles them meanwhile.
-    Publier();
+    // The units already cut go to the main thread before the work, when it can take them without
+    // being woken: it handles them meanwhile. Waking it here would cost more than they wait.
+    Publier(false);
     try {
       AUnite.Pretraitement = FPretraiteur->Pretraiter(AUnite.Ordre.OrdreID, AUnite.Ordre.Donnees, AFlux.IndicePretraitement);
     } catch (...) {
@@ -874,11 +875,14 @@ class TBouclesConnexions::TFil final : public plateforme::IObservateurDescripteu
 
   void Signaler(TUniteConnexion&& AUnite) { FSortantes.push_back(std::move(AUnite)); }
 
-  void Publier() {
+  // AReveil false: only to a main thread that needs no signal for them (it is taking units, or has
+  // one it has not taken yet); else they stay for the next hand-over.
+  void Publier(bool AReveil = true) {
     if (FSortantes.empty()) return;
     bool signaler;
     {
       std::lock_guard<std::mutex> verrou(FBoucles.FVerrouUnites);
+      if (!AReveil && !FBoucles.FUnitesSignalees && !FBoucles.FPrincipalAttentif.load()) return;
       if (FBoucles.FUnitesRecues.empty()) {
         FBoucles.FUnitesRecues.swap(FSortantes);
       } else {
