@@ -148,54 +148,199 @@ __attribute__((target("aes,sse4.1"))) void ChercherAesNi(const uint8_t* ASchedul
   }
 }
 
-// Keys ADebut to AFin (multiples of 32), four to a register and eight registers at a time, each
-// round key worked out from the previous one as the block goes through the rounds: RotWord of the
-// last word broadcast to every word (a byte shuffle), SubWord by the last round of AES on that
-// (every column alike, so ShiftRows changes nothing) with the round constant as its round key,
-// then each word XOR every word before it in the previous key.
+// The vector AES search. Sixteen keys make a stream: four registers of four keys (one per 128-bit
+// lane), the block enciphered under each in TypeFluxAvx512::Blocs, and the keys themselves kept with
+// their words transposed in TypeFluxAvx512::Mots: Mots[i] holds word i of the sixteen keys, in each
+// lane the key of register j in column j. The next round key of the sixteen is then worked out at
+// once:
+// - SubWord(RotWord(w3)) XOR rcon for every key by one byte shuffle of Mots[3] (RotWord, and the
+//   inverse of ShiftRows so that the ShiftRows of the last round of AES puts each byte back in its
+//   own column) and that last round with rcon in every word as its round key (MixColumns is not in
+//   it): one AES instruction for sixteen keys;
+// - each word XOR every word before it and that, four logical operations;
+// and transposed back (eight unpacks) to give each register the round keys of its four keys.
+//
+// A round key depends on the previous one through a shuffle, an AES instruction and a logical
+// operation, one after the other; all the work of a round waits on that chain, and one stream alone
+// would leave the processor idle for most of it. Three streams therefore go through the rounds side
+// by side, each at its own stage: at each step the newest does rounds 0 to 3, the next rounds 4 to 6
+// and the oldest rounds 7 to 9, after which it gives its answer and its registers take the next
+// sixteen keys.
+//
+// Every function below is forced inline and the rounds are written out with their numbers: whatever
+// the optimisation level (-O1 in the tests' build, -O2 in the default build type's), the streams then
+// live in registers and the round constants and the last round's choice are fixed, as at -O3. The
+// short loops are unrolled for the same reason: left to -O1 or -O2, the compiler keeps such loops and
+// their arrays in memory.
+#define ORB_AVX512_AES __attribute__((target("avx512f,avx512bw,vaes,aes"), always_inline)) inline
+
+constexpr std::size_t ClesParFlux = 16;
+static_assert(ClesParMot == 2 * ClesParFlux);
+
+struct TypeFluxAvx512 {
+  __m512i Mots[4];
+  __m512i Blocs[4];
+};
+
+// The 4 x 4 words of each lane of A0 to A3 transposed: word i of Aj becomes word j of Ai. (The
+// unpacks are written with a full mask, which compiles to the plain instruction: GCC 12's unmasked
+// forms start from an undefined value that -Wuninitialized reports.)
+ORB_AVX512_AES void TransposerMots(__m512i& A0, __m512i& A1, __m512i& A2, __m512i& A3) {
+  const __m512i a = _mm512_maskz_unpacklo_epi32(0xFFFF, A0, A1), b = _mm512_maskz_unpackhi_epi32(0xFFFF, A0, A1);
+  const __m512i c = _mm512_maskz_unpacklo_epi32(0xFFFF, A2, A3), d = _mm512_maskz_unpackhi_epi32(0xFFFF, A2, A3);
+  A0 = _mm512_maskz_unpacklo_epi64(0xFF, a, c);
+  A1 = _mm512_maskz_unpackhi_epi64(0xFF, a, c);
+  A2 = _mm512_maskz_unpacklo_epi64(0xFF, b, d);
+  A3 = _mm512_maskz_unpackhi_epi64(0xFF, b, d);
+}
+
+// The sixteen keys at ACles, the block XOR each of them (the first round key).
+ORB_AVX512_AES void ChargerFlux(TypeFluxAvx512& AFlux, const uint8_t* ACles, __m512i ABloc) {
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    AFlux.Mots[j] = _mm512_load_si512(ACles + TailleCle * 4 * std::size_t(j));
+    AFlux.Blocs[j] = _mm512_xor_si512(ABloc, AFlux.Mots[j]);
+  }
+  TransposerMots(AFlux.Mots[0], AFlux.Mots[1], AFlux.Mots[2], AFlux.Mots[3]);
+}
+
+// Round ATour + 1 of AES (ATour from 0 to 9) for the sixteen blocks, its round key worked out from
+// the previous one.
+ORB_AVX512_AES void TourFlux(TypeFluxAvx512& AFlux, int ATour, __m512i APermutation) {
+  static constexpr uint8_t ConstantesTours[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
+  __m512i* w = AFlux.Mots;
+  const __m512i t = _mm512_aesenclast_epi128(_mm512_shuffle_epi8(w[3], APermutation),
+                                             _mm512_set1_epi32(ConstantesTours[ATour]));
+  // w0 ^ w1 ^ w2 ahead of t, so that every new word is one operation after it. The destination of
+  // vpternlogd is its first operand: each one is given a word that is not needed afterwards.
+  const __m512i w012 = _mm512_ternarylogic_epi32(w[2], w[0], w[1], 0x96);
+  w[3] = _mm512_ternarylogic_epi32(w[3], w012, t, 0x96);
+  w[1] = _mm512_ternarylogic_epi32(w[1], w[0], t, 0x96);
+  w[0] = _mm512_xor_si512(w[0], t);
+  w[2] = _mm512_xor_si512(w012, t);
+  __m512i k0 = w[0], k1 = w[1], k2 = w[2], k3 = w[3];
+  TransposerMots(k0, k1, k2, k3);
+  __m512i* x = AFlux.Blocs;
+  if (ATour < 9) {
+    x[0] = _mm512_aesenc_epi128(x[0], k0);
+    x[1] = _mm512_aesenc_epi128(x[1], k1);
+    x[2] = _mm512_aesenc_epi128(x[2], k2);
+    x[3] = _mm512_aesenc_epi128(x[3], k3);
+  } else {
+    x[0] = _mm512_aesenclast_epi128(x[0], k0);
+    x[1] = _mm512_aesenclast_epi128(x[1], k1);
+    x[2] = _mm512_aesenclast_epi128(x[2], k2);
+    x[3] = _mm512_aesenclast_epi128(x[3], k3);
+  }
+}
+
+// One bit per key of the stream (bit 4j + l for the key in lane l of register j): its block is ACible.
+ORB_AVX512_AES uint32_t BitsFlux(const TypeFluxAvx512& AFlux, __m512i ACible) {
+  uint32_t bits = 0;
+#pragma GCC unroll 4
+  for (int j = 0; j < 4; ++j) {
+    // Two 64-bit halves equal per key: bits 2l and 2l + 1 for the key in lane l.
+    const uint32_t m = _mm512_cmpeq_epi64_mask(AFlux.Blocs[j], ACible);
+    const uint32_t paires = m & (m >> 1);
+    const uint32_t quatre = (paires & 1) | ((paires >> 1) & 2) | ((paires >> 2) & 4) | ((paires >> 3) & 8);
+    bits |= quatre << (4 * j);
+  }
+  return bits;
+}
+
+// The bits of stream AFlux (AIndice-th of the slice) in their half of their word of ABits: the
+// processor is little-endian.
+ORB_AVX512_AES void PoserBitsFlux(uint32_t* ABits, std::size_t AIndice, const TypeFluxAvx512& AFlux, __m512i ACible) {
+  const uint16_t bits = uint16_t(BitsFlux(AFlux, ACible));
+  std::memcpy(reinterpret_cast<uint8_t*>(ABits) + sizeof bits * AIndice, &bits, sizeof bits);
+}
+
+// One step: ANouveau rounds 0 to 3, AMilieu 4 to 6, AAncien 7 to 9, in turn.
+ORB_AVX512_AES void EtapeFlux(TypeFluxAvx512& ANouveau, TypeFluxAvx512& AMilieu, TypeFluxAvx512& AAncien,
+                              __m512i APermutation) {
+  TourFlux(ANouveau, 0, APermutation);
+  TourFlux(AMilieu, 4, APermutation);
+  TourFlux(AAncien, 7, APermutation);
+  TourFlux(ANouveau, 1, APermutation);
+  TourFlux(AMilieu, 5, APermutation);
+  TourFlux(AAncien, 8, APermutation);
+  TourFlux(ANouveau, 2, APermutation);
+  TourFlux(AMilieu, 6, APermutation);
+  TourFlux(AAncien, 9, APermutation);
+  TourFlux(ANouveau, 3, APermutation);
+}
+
+// Keys ADebut to AFin (multiples of 32) by streams of sixteen: one bit per key in ABits, one word
+// per 32 keys from ADebut.
 __attribute__((target("avx512f,avx512bw,vaes,aes"))) void ChercherAvx512(const uint8_t* ACles, std::size_t ADebut,
                                                                         std::size_t AFin, const uint8_t* ABloc,
                                                                         const uint8_t* ACible, uint32_t* ABits) {
-  constexpr int N = 8;
-  static_assert(4 * N == ClesParMot);
   const __m512i bloc = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ABloc)));
   const __m512i cible = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACible)));
-  const __m512i rotation =
-      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12, 13, 14, 15, 12));
-  static constexpr uint8_t ConstantesTours[10] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1B, 0x36};
-  // The loops are unrolled whatever the optimisation level: only then do k and x live in registers
-  // and the round constants and the last round's choice become fixed. Left to -O1 or -O2 (the
-  // default build type's), the compiler keeps the loops and the arrays in memory, and a search
-  // takes two and a half times as long as at -O3.
-  for (std::size_t mot = ADebut; mot < AFin; mot += ClesParMot) {
-    __m512i k[N], x[N];
-#pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
-      k[j] = _mm512_load_si512(ACles + TailleCle * (mot + 4 * std::size_t(j)));
-      x[j] = _mm512_xor_si512(bloc, k[j]);
-    }
-#pragma GCC unroll 10
-    for (int tour = 0; tour < 10; ++tour) {
-      const __m512i constante = _mm512_set1_epi32(ConstantesTours[tour]);
-#pragma GCC unroll 8
-      for (int j = 0; j < N; ++j) {
-        const __m512i assistance = _mm512_aesenclast_epi128(_mm512_shuffle_epi8(k[j], rotation), constante);
-        const __m512i s = _mm512_xor_si512(k[j], _mm512_bslli_epi128(k[j], 4));
-        k[j] = _mm512_ternarylogic_epi32(s, _mm512_bslli_epi128(s, 8), assistance, 0x96);
-        x[j] = tour < 9 ? _mm512_aesenc_epi128(x[j], k[j]) : _mm512_aesenclast_epi128(x[j], k[j]);
-      }
-    }
-    uint32_t bits = 0;
-#pragma GCC unroll 8
-    for (int j = 0; j < N; ++j) {
-      // Two 64-bit halves equal per key: bits 2l and 2l + 1 for the key in lane l.
-      const uint32_t m = _mm512_cmpeq_epi64_mask(x[j], cible);
-      const uint32_t paires = m & (m >> 1);
-      const uint32_t quatre = (paires & 1) | ((paires >> 1) & 2) | ((paires >> 2) & 4) | ((paires >> 3) & 8);
-      bits |= quatre << (4 * j);
-    }
-    ABits[(mot - ADebut) / ClesParMot] = bits;
+  // Output byte r of column c of the last round is its input byte r of column c + r (ShiftRows);
+  // it must be byte r + 1 of word c (RotWord).
+  const __m512i permutation =
+      _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_setr_epi8(1, 14, 11, 4, 5, 2, 15, 8, 9, 6, 3, 12, 13, 10, 7, 0));
+  const uint8_t* cles = ACles + TailleCle * ADebut;
+  const std::size_t flux = (AFin - ADebut) / ClesParFlux;  // two at least
+  TypeFluxAvx512 a, b, c;
+  // The first two streams brought to the stage of the main loop's: a past round 6, b past round 3.
+  ChargerFlux(a, cles, bloc);
+  TourFlux(a, 0, permutation);
+  TourFlux(a, 1, permutation);
+  TourFlux(a, 2, permutation);
+  TourFlux(a, 3, permutation);
+  ChargerFlux(b, cles + TailleCle * ClesParFlux, bloc);
+  TourFlux(b, 0, permutation);
+  TourFlux(a, 4, permutation);
+  TourFlux(b, 1, permutation);
+  TourFlux(a, 5, permutation);
+  TourFlux(b, 2, permutation);
+  TourFlux(a, 6, permutation);
+  TourFlux(b, 3, permutation);
+  // Each step starts stream i and ends stream i - 2; three steps take the three streams through
+  // each role, which the names follow.
+  std::size_t i = 2;
+  for (; i + 3 <= flux; i += 3) {
+    ChargerFlux(c, cles + TailleCle * ClesParFlux * i, bloc);
+    EtapeFlux(c, b, a, permutation);
+    PoserBitsFlux(ABits, i - 2, a, cible);
+    ChargerFlux(a, cles + TailleCle * ClesParFlux * (i + 1), bloc);
+    EtapeFlux(a, c, b, permutation);
+    PoserBitsFlux(ABits, i - 1, b, cible);
+    ChargerFlux(b, cles + TailleCle * ClesParFlux * (i + 2), bloc);
+    EtapeFlux(b, a, c, permutation);
+    PoserBitsFlux(ABits, i, c, cible);
   }
+  for (; i < flux; ++i) {
+    ChargerFlux(c, cles + TailleCle * ClesParFlux * i, bloc);
+    EtapeFlux(c, b, a, permutation);
+    PoserBitsFlux(ABits, i - 2, a, cible);
+    a = b;
+    b = c;
+  }
+  // The last two: a past round 6, b past round 3.
+  TourFlux(a, 7, permutation);
+  TourFlux(b, 4, permutation);
+  TourFlux(a, 8, permutation);
+  TourFlux(b, 5, permutation);
+  TourFlux(a, 9, permutation);
+  TourFlux(b, 6, permutation);
+  PoserBitsFlux(ABits, flux - 2, a, cible);
+  TourFlux(b, 7, permutation);
+  TourFlux(b, 8, permutation);
+  TourFlux(b, 9, permutation);
+  PoserBitsFlux(ABits, flux - 1, b, cible);
+}
+
+#undef ORB_AVX512_AES
+
+// The AVX-512 search may leave round keys in its stack frame when the registers do not hold all its
+// streams (at -O1 especially). Called right after it, from the same function, this overwrites the
+// place where that frame was: it lies within the next 4 KiB below the caller's.
+__attribute__((noinline)) void EffacerPileRecherche() {
+  uint8_t zone[4096];
+  EffacerSecret(zone, sizeof zone);
 }
 
 #else
@@ -467,7 +612,10 @@ void TMagasinClesAES128::ChercherTranche(const uint8_t* ABloc, const uint8_t* AC
                                          std::size_t AFin, uint32_t* ABits) const {
   switch (FCalcul) {
 #ifdef ORB_AES_PROCESSEUR
-    case TypeCalcul::Avx512: ChercherAvx512(FCles, ADebut, AFin, ABloc, ACible, ABits); return;
+    case TypeCalcul::Avx512:
+      ChercherAvx512(FCles, ADebut, AFin, ABloc, ACible, ABits);
+      EffacerPileRecherche();
+      return;
     case TypeCalcul::AesNi: ChercherAesNi(FSchedules, ADebut, AFin, ABloc, ACible, ABits); return;
 #endif
     default: ChercherPortableTranche(FCles, ADebut, AFin, ABloc, ACible, ABits); return;

@@ -4,9 +4,13 @@
 // of every user of the base; the answer is the same whichever way it is worked out, only the time
 // differs:
 // - on a processor with AVX-512 and the vector AES instructions, the keys lie one after the other
-//   and each pass enciphers the block under 32 of them at once, their round keys worked out as it
-//   goes (four keys to a register, eight registers in flight): nothing is kept but the 16 bytes of
-//   each key;
+//   and the block is enciphered under sixteen of them at once (four keys to a register), their round
+//   keys worked out as it goes: the sixteen keys are held with their words transposed (one register
+//   per word, one column per key), so that a single last round of AES gives SubWord of the last word
+//   of all of them, and the round keys are transposed back for the rounds. Three such streams of
+//   sixteen keys are in flight at different rounds, a new one starting as the oldest ends, so that
+//   the processor always has work that does not wait for the round key being worked out. Nothing is
+//   kept but the 16 bytes of each key;
 // - on a processor with the AES instructions only, the expanded schedule of each key (176 bytes)
 //   is kept beside it and four blocks are enciphered at once;
 // - otherwise, key by key through OpenSSL's generic cipher.
@@ -22,7 +26,8 @@
 // on the outcome; the matching positions are read out of those bits at the end.
 //
 // Keys and schedules are wiped when they are removed, replaced, moved by a growth of the store and
-// when the store goes.
+// when the store goes; the stack under a vector search, where its round keys may have spilled, is
+// overwritten after it.
 
 #include "chiffrement_aes.h"
 

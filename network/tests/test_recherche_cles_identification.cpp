@@ -124,6 +124,64 @@ TEST(MagasinClesAES128, ChaqueCalculDonneLaReponseDOpenSSL) {
   }
 }
 
+// Every place a key can take in the vector search: each of the four lanes of a register, each of the
+// four registers of a group of sixteen keys, both halves of an answer's word, the groups that go
+// through the rounds side by side (their number of groups leaving 0, 1 and 2 after the threes), the
+// last places of a store whose end falls inside a group (zero keys past it), and the slices of the
+// worker threads. Each way must find each key where it is, and the positions OpenSSL's key-by-key
+// search finds; the zero key (as past the end) only where it was put.
+TEST(MagasinClesAES128, ChaquePlaceDUneCleDansLaRecherche) {
+  uint8_t bloc[16];
+  OctetsAleatoires(bloc, 16);
+  const TypeCleAES128 zero{};
+  const auto cibleZero = Chiffrer(zero, bloc);
+  // Groups of sixteen: 2 (only the two started before the main loop), 4, 6, 8, 10, 12, 14, 64 and
+  // 258, which the workers share as slices of 256 and 2.
+  for (const std::size_t nombre : {std::size_t(17), std::size_t(32), std::size_t(50), std::size_t(96), std::size_t(113),
+                                    std::size_t(130), std::size_t(191), std::size_t(222), std::size_t(1009),
+                                    std::size_t(4100)}) {
+    std::vector<TypeCleAES128> cles;
+    for (std::size_t i = 0; i < nombre; ++i) cles.push_back(CleAleatoire());
+    // The places tried: the first 112 (every lane, register and word half of seven groups), the
+    // last 48, and around the slices of the workers.
+    std::set<std::size_t> places;
+    for (std::size_t i = 0; i < std::min<std::size_t>(nombre, 112); ++i) places.insert(i);
+    for (std::size_t i = nombre > 48 ? nombre - 48 : 0; i < nombre; ++i) places.insert(i);
+    for (const std::size_t i : {std::size_t(4095), std::size_t(4096), std::size_t(4097)})
+      if (i < nombre) places.insert(i);
+    std::vector<std::array<uint8_t, 16>> cibles;
+    for (const std::size_t i : places) cibles.push_back(Chiffrer(cles[i], bloc));
+    for (const TypeCalcul calcul : CalculsDisponibles()) {
+      for (const bool equipe : {false, true}) {
+        SCOPED_TRACE(testing::Message() << NomCalcul(calcul) << ", " << nombre << " clés, équipe " << equipe);
+        TMagasinClesAES128 magasin;
+        ASSERT_TRUE(magasin.SetCalcul(calcul));
+        magasin.SetSeuilParallele(equipe ? 1 : SIZE_MAX);
+        for (std::size_t i = 0; i < nombre; ++i) magasin.Inserer(i, cles[i]);
+        std::size_t k = 0;
+        for (const std::size_t i : places) {
+          const std::vector<uint32_t> trouvees = magasin.Chercher(bloc, cibles[k++].data());
+          ASSERT_EQ(trouvees, std::vector<uint32_t>{uint32_t(i)}) << "clé " << i;
+          // OpenSSL's answer, from the store's own keys, on a sample (key by key, it is slow).
+          if (i % 7 == 0 || i + 1 == nombre) {
+            EXPECT_EQ(magasin.ChercherPortable(bloc, cibles[k - 1].data()), trouvees);
+          }
+        }
+        EXPECT_TRUE(magasin.Chercher(bloc, cibleZero.data()).empty());
+        // The zero key in the last place and in one lane of every register of the first group.
+        std::vector<uint32_t> placesZero;
+        for (const std::size_t i : {std::size_t(0), std::size_t(5), std::size_t(10), std::size_t(15), nombre - 1})
+          if (i < nombre && (placesZero.empty() || placesZero.back() < i)) {
+            magasin.Remplacer(i, zero);
+            placesZero.push_back(uint32_t(i));
+          }
+        EXPECT_EQ(magasin.Chercher(bloc, cibleZero.data()), placesZero);
+        EXPECT_EQ(magasin.ChercherPortable(bloc, cibleZero.data()), placesZero);
+      }
+    }
+  }
+}
+
 // A store keeps its keys through a change of way and through growth; an emptied store finds
 // nothing.
 TEST(MagasinClesAES128, ChangementDeCalculEtVidage) {
