@@ -270,11 +270,14 @@ ORB_AVX512_AES void EtapeFlux(TypeFluxAvx512& ANouveau, TypeFluxAvx512& AMilieu,
   TourFlux(ANouveau, 3, APermutation);
 }
 
+// The stack pointer of the function this is written in (constant once its frame is made).
+#define ORB_POINTEUR_PILE(AValeur) __asm__ volatile("mov %%rsp, %0" : "=r"(AValeur))
+
 // Keys ADebut to AFin (multiples of 32) by streams of sixteen: one bit per key in ABits, one word
-// per 32 keys from ADebut.
-__attribute__((target("avx512f,avx512bw,vaes,aes"))) void ChercherAvx512(const uint8_t* ACles, std::size_t ADebut,
-                                                                        std::size_t AFin, const uint8_t* ABloc,
-                                                                        const uint8_t* ACible, uint32_t* ABits) {
+// per 32 keys from ADebut. Answers its stack pointer: the bottom of its frame.
+__attribute__((target("avx512f,avx512bw,vaes,aes"))) uintptr_t ChercherAvx512(const uint8_t* ACles, std::size_t ADebut,
+                                                                             std::size_t AFin, const uint8_t* ABloc,
+                                                                             const uint8_t* ACible, uint32_t* ABits) {
   const __m512i bloc = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ABloc)));
   const __m512i cible = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(ACible)));
   // Output byte r of column c of the last round is its input byte r of column c + r (ShiftRows);
@@ -331,16 +334,36 @@ __attribute__((target("avx512f,avx512bw,vaes,aes"))) void ChercherAvx512(const u
   TourFlux(b, 8, permutation);
   TourFlux(b, 9, permutation);
   PoserBitsFlux(ABits, flux - 1, b, cible);
+  uintptr_t pile;
+  ORB_POINTEUR_PILE(pile);
+  return pile;
 }
 
 #undef ORB_AVX512_AES
 
 // The AVX-512 search may leave round keys in its stack frame when the registers do not hold all its
-// streams (at -O1 especially). Called right after it, from the same function, this overwrites the
-// place where that frame was: it lies within the next 4 KiB below the caller's.
-__attribute__((noinline)) void EffacerPileRecherche() {
-  uint8_t zone[4096];
+// streams: a few hundred bytes at -O1 and -O2, far more unoptimised or under the address sanitizer.
+// Called right after it, from the same function, these overwrite the place where that frame was
+// (neither is under the sanitizer's watch: their areas must be on the thread's own stack, with no
+// guard bytes):
+// - EffacerPileHaute the first 4 KiB under the caller's frame, to the last byte below it, which is
+//   all the search takes once optimised;
+// - EffacerPileProfonde, first when the search went deeper, everything down to that depth and the
+//   red zone below it, but for the few bytes above its area (its own frame), which the other then
+//   overwrites.
+constexpr std::size_t TaillePileHaute = 4096;
+constexpr std::size_t ZoneRouge = 128;
+
+__attribute__((noinline, no_sanitize("address"))) void EffacerPileHaute() {
+  uint8_t zone[TaillePileHaute];
   EffacerSecret(zone, sizeof zone);
+}
+
+__attribute__((noinline, no_sanitize("address"))) void EffacerPileProfonde(std::size_t AProfondeur) {
+  // Bounded well within a thread's stack, whatever it is given.
+  const std::size_t taille = std::min<std::size_t>(AProfondeur, std::size_t(4) << 20) + ZoneRouge;
+  auto* zone = static_cast<uint8_t*>(__builtin_alloca(taille));
+  EffacerSecret(zone, taille);
 }
 
 #else
@@ -612,10 +635,14 @@ void TMagasinClesAES128::ChercherTranche(const uint8_t* ABloc, const uint8_t* AC
                                          std::size_t AFin, uint32_t* ABits) const {
   switch (FCalcul) {
 #ifdef ORB_AES_PROCESSEUR
-    case TypeCalcul::Avx512:
-      ChercherAvx512(FCles, ADebut, AFin, ABloc, ACible, ABits);
-      EffacerPileRecherche();
+    case TypeCalcul::Avx512: {
+      uintptr_t haut;
+      ORB_POINTEUR_PILE(haut);
+      const uintptr_t bas = ChercherAvx512(FCles, ADebut, AFin, ABloc, ACible, ABits);
+      if (bas < haut && haut - bas + ZoneRouge > TaillePileHaute) EffacerPileProfonde(haut - bas);
+      EffacerPileHaute();
       return;
+    }
     case TypeCalcul::AesNi: ChercherAesNi(FSchedules, ADebut, AFin, ABloc, ACible, ABits); return;
 #endif
     default: ChercherPortableTranche(FCles, ADebut, AFin, ABloc, ACible, ABits); return;

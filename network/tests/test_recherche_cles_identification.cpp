@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -201,6 +203,105 @@ TEST(MagasinClesAES128, ChangementDeCalculEtVidage) {
   magasin.Vider();
   EXPECT_EQ(magasin.Nombre(), 0u);
   EXPECT_TRUE(magasin.Chercher(bloc, cible.data()).empty());
+}
+
+namespace {
+
+// The AES-128 key schedule, written from the standard, as the words a processor reads from memory
+// (byte 0 lowest): the 44 words of the eleven round keys.
+std::array<uint32_t, 44> MotsDesTours(const TypeCleAES128& ACle) {
+  const auto fois = [](uint8_t A, uint8_t B) {
+    uint8_t p = 0;
+    for (; B; B >>= 1) {
+      if (B & 1) p ^= A;
+      A = uint8_t((A << 1) ^ ((A & 0x80) ? 0x1B : 0));
+    }
+    return p;
+  };
+  const auto substitution = [&](uint8_t AOctet) {
+    uint8_t inverse = 0;
+    for (int y = 1; AOctet && y < 256; ++y)
+      if (fois(AOctet, uint8_t(y)) == 1) inverse = uint8_t(y);
+    uint8_t s = inverse, r = inverse;
+    for (int i = 0; i < 4; ++i) {
+      r = uint8_t((r << 1) | (r >> 7));
+      s ^= r;
+    }
+    return uint8_t(s ^ 0x63);
+  };
+  std::array<std::array<uint8_t, 4>, 44> w{};
+  for (int i = 0; i < 4; ++i)
+    for (int o = 0; o < 4; ++o) w[i][o] = ACle[std::size_t(4 * i + o)];
+  uint8_t rcon = 1;
+  for (int i = 4; i < 44; ++i) {
+    std::array<uint8_t, 4> t = w[i - 1];
+    if (i % 4 == 0) {
+      t = {uint8_t(substitution(t[1]) ^ rcon), substitution(t[2]), substitution(t[3]), substitution(t[0])};
+      rcon = fois(rcon, 2);
+    }
+    for (int o = 0; o < 4; ++o) w[i][o] = uint8_t(w[i - 4][o] ^ t[o]);
+  }
+  std::array<uint32_t, 44> mots{};
+  for (int i = 0; i < 44; ++i) mots[i] = uint32_t(w[i][0]) | uint32_t(w[i][1]) << 8 | uint32_t(w[i][2]) << 16 | uint32_t(w[i][3]) << 24;
+  return mots;
+}
+
+constexpr std::size_t TaillePileExaminee = 512 * 1024;
+
+// Zeroes the stack below the caller, where the next call's frames will lie.
+__attribute__((noinline, no_sanitize("address"))) void EffacerPileEssai() {
+  auto* zone = static_cast<uint8_t*>(__builtin_alloca(TaillePileExaminee));
+  std::memset(zone, 0, TaillePileExaminee);
+  __asm__ volatile("" : : "r"(zone) : "memory");
+}
+
+__attribute__((noinline)) std::vector<uint32_t> ChercherSurCeFil(const TMagasinClesAES128& AMagasin, const uint8_t* ABloc,
+                                                                 const uint8_t* ACible) {
+  return AMagasin.Chercher(ABloc, ACible, false);
+}
+
+// How many of the words AMots (sorted) lie, 4-byte aligned, in the stack below the caller, where the
+// previous call's frames were.
+__attribute__((noinline, no_sanitize("address"))) std::size_t MotsSurLaPile(const std::vector<uint32_t>& AMots) {
+  auto* zone = static_cast<const uint8_t*>(__builtin_alloca(TaillePileExaminee));
+  __asm__ volatile("" : : "r"(zone) : "memory");
+  std::size_t trouves = 0;
+  for (std::size_t i = 0; i + 4 <= TaillePileExaminee; i += 4) {
+    uint32_t mot;
+    std::memcpy(&mot, zone + i, 4);
+    trouves += std::binary_search(AMots.begin(), AMots.end(), mot);
+  }
+  return trouves;
+}
+
+}  // namespace
+
+// A search by the caller's thread leaves nothing of the keys it tried on the stack: no word of their
+// round keys (the keys' own included) lies below the caller once it is over, whichever way it took.
+TEST(MagasinClesAES128, RienDesClesNeResteSurLaPile) {
+  // The schedule of the standard's example key ends with b6630ca6.
+  const TypeCleAES128 exemple{0x2b, 0x7e, 0x15, 0x16, 0x28, 0xae, 0xd2, 0xa6,
+                              0xab, 0xf7, 0x15, 0x88, 0x09, 0xcf, 0x4f, 0x3c};
+  ASSERT_EQ(MotsDesTours(exemple)[43], 0xa60c63b6u);
+  uint8_t bloc[16];
+  OctetsAleatoires(bloc, 16);
+  std::vector<TypeCleAES128> cles;
+  std::vector<uint32_t> mots;
+  for (std::size_t i = 0; i < 200; ++i) {
+    cles.push_back(CleAleatoire());
+    for (const uint32_t m : MotsDesTours(cles.back())) mots.push_back(m);
+  }
+  std::sort(mots.begin(), mots.end());
+  const auto cible = Chiffrer(cles[77], bloc);
+  for (const TypeCalcul calcul : CalculsDisponibles()) {
+    if (calcul == TypeCalcul::Portable) continue;  // OpenSSL's own
+    TMagasinClesAES128 magasin;
+    ASSERT_TRUE(magasin.SetCalcul(calcul));
+    for (std::size_t i = 0; i < cles.size(); ++i) magasin.Inserer(i, cles[i]);
+    EffacerPileEssai();
+    ASSERT_EQ(ChercherSurCeFil(magasin, bloc, cible.data()), std::vector<uint32_t>{77}) << NomCalcul(calcul);
+    EXPECT_EQ(MotsSurLaPile(mots), 0u) << NomCalcul(calcul);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
