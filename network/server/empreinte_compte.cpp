@@ -4,6 +4,7 @@
 #include "crypto.h"
 #include "tables_utilisateurs.h"
 
+#include <QCryptographicHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -34,15 +35,19 @@ void AjouterEntier(QByteArray& AOctets, uint32_t AValeur) {
 }  // namespace
 
 QByteArray EmpreinteIdentifiant(QString AClair) {
-  // SHA-256 of the key then the text's UTF-16 units, through the process's cryptographic provider.
+  // SHA-256 of the key then the text's UTF-16 units, through the process's cryptographic provider;
+  // should it fail, the same digest worked out by Qt, which cannot: a digest is never missing.
   QByteArray empreinte(TailleEmpreinte, Qt::Uninitialized);
   const QByteArray& cle = CleEmpreintes();
+  const QByteArrayView texte(reinterpret_cast<const char*>(AClair.utf16()), AClair.size() * qsizetype(sizeof(char16_t)));
   try {
-    HacherDeuxTampons(CALG_SHA_256, cle.constData(), cle.size(), AClair.utf16(), AClair.size() * qsizetype(sizeof(char16_t)),
-                      TailleEmpreinte, reinterpret_cast<uint8_t*>(empreinte.data()));
-  } catch (...) {
-    EffacerSecret(AClair);
-    throw;
+    HacherDeuxTampons(CALG_SHA_256, cle.constData(), cle.size(), texte.data(), texte.size(), TailleEmpreinte,
+                      reinterpret_cast<uint8_t*>(empreinte.data()));
+  } catch (const EErreurCryptographie&) {
+    QCryptographicHash hachage(QCryptographicHash::Sha256);
+    hachage.addData(cle);
+    hachage.addData(texte);
+    empreinte = hachage.result();
   }
   EffacerSecret(AClair);
   return empreinte;

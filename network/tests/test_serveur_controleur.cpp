@@ -7,6 +7,7 @@
 // put in the state the handshake leaves them in. Orders that travel only on encrypted frames are
 // checked where the server hands them to the network, per destination.
 
+#include "aide_defaillance_hachage.h"
 #include "aide_serveur_local.h"
 
 #include "application_commune.h"
@@ -1011,6 +1012,21 @@ TEST_F(ServeurControleur, EmpreinteDuCompteSelonLesChamps) {
   EXPECT_FALSE(EmpreinteLitGroupe(empreinte, groupes->IdentParNumero(saisie)));
   // A user gone has none.
   EXPECT_FALSE(LireEmpreinteCompte(FBase, 0x7FFFFFF0u, empreinte));
+}
+
+// A provider that cannot make a digest changes nothing of what an account reads as: the same
+// digests, worked out otherwise, so that a connection is neither cut nor kept for it.
+TEST(EmpreinteIdentifiant, LaMemeQuandLeFournisseurEchoue) {
+  const QString textes[] = {QString(), QStringLiteral("STD"), QStringLiteral("MOT DE PASSE À ACCENTS"),
+                            QString(300, QLatin1Char('X'))};
+  for (const QString& texte : textes) {
+    const QByteArray attendue = EmpreinteIdentifiant(texte);
+    ASSERT_EQ(attendue.size(), 32) << texte.size();
+    EXPECT_NE(EmpreinteIdentifiant(texte + QLatin1Char('.')), attendue);
+    TDefaillanceSha256 defaillance;
+    EXPECT_EQ(EmpreinteIdentifiant(texte), attendue) << texte.size();
+    EXPECT_GT(TDefaillanceSha256::Refus(), 0) << "the provider was not asked";
+  }
 }
 
 // A logged-in connection stands on what its account was at its login: a committed change of its
